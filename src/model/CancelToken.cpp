@@ -4,11 +4,15 @@
 
 namespace dorvelle {
 
-CancelToken::CancelToken() : _state(std::make_shared<State>()) {}
+CancelToken::CancelToken()
+    : _state(std::make_shared<State>()) {}
 
-CancelToken::CancelToken(std::shared_ptr<State> state) : _state(std::move(state)) {}
+CancelToken::CancelToken(std::shared_ptr<State> state)
+    : _state(std::move(state)) {}
 
-bool CancelToken::isCancelled() const { return _state->cancelled; }
+bool CancelToken::isCancelled() const {
+    return _state->cancelled;
+}
 
 int CancelToken::onCancel(std::function<void()> f) const {
     if (_state->cancelled) {
@@ -26,7 +30,8 @@ void CancelToken::removeCallback(int id) const {
               cbs.end());
 }
 
-CancelSource::CancelSource() : _state(std::make_shared<CancelToken::State>()) {}
+CancelSource::CancelSource()
+    : _state(std::make_shared<CancelToken::State>()) {}
 
 void CancelSource::cancel() {
     if (_state->cancelled) {

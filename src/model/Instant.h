@@ -46,7 +46,9 @@ inline std::optional<Instant> instantFromUnixMilliseconds(double milliseconds) {
     return instantFromSecondsSince(Instant{}, milliseconds / 1000.0);
 }
 
-inline double referenceSeconds(Instant t) { return secondsBetween(referenceDate, t); }
+inline double referenceSeconds(Instant t) {
+    return secondsBetween(referenceDate, t);
+}
 
 inline std::optional<Instant> instantFromReferenceSeconds(double seconds) {
     return instantFromSecondsSince(referenceDate, seconds);
