@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+namespace dorvelle {
+
+// What the desktop's notification service reports about this app's permission to notify.
+enum class AuthorizationStatus { notDetermined, denied, authorized, provisional, ephemeral };
+
+// What the app asks permission for. Alerts need a banner and a sound, never a badge.
+struct AuthorizationOptions {
+    bool alert = true;
+    bool sound = true;
+    bool badge = false;
+    bool operator==(const AuthorizationOptions&) const = default;
+};
+
+// How prominently a notification interrupts; the values are the service's own levels.
+enum class NotificationInterruptionLevel { active = 1, timeSensitive = 2, critical = 3 };
+
+struct NotificationContent {
+    QString title;
+    QString body;
+    // Notifications of one alert family stack together under this key.
+    QString threadIdentifier;
+    NotificationInterruptionLevel interruptionLevel = NotificationInterruptionLevel::active;
+    // The service's default notification sound; silent when false.
+    bool sound = false;
+    bool operator==(const NotificationContent&) const = default;
+};
+
+// Delivered at once. A request whose identifier matches one posted earlier replaces it.
+struct NotificationRequest {
+    QString identifier;
+    NotificationContent content;
+    bool operator==(const NotificationRequest&) const = default;
+};
+
+struct PresentationOptions {
+    bool banner = false;
+    bool sound = false;
+    bool operator==(const PresentationOptions&) const = default;
+};
+
+// Asked by a center that can tell when the app is frontmost how to show a notification then.
+class NotificationCenterDelegate {
+public:
+    virtual ~NotificationCenterDelegate() = default;
+    virtual PresentationOptions willPresent(const NotificationContent& content) const = 0;
+};
+
+// The desktop's user-notification service as the alerts see it. Everything runs on the main
+// thread; no operation may block it, whatever the state of the service.
+class NotificationCenter {
+public:
+    virtual ~NotificationCenter() = default;
+
+    // Not owned; a null delegate lets the center present notifications its own way.
+    virtual void setDelegate(const NotificationCenterDelegate* delegate) = 0;
+
+    virtual QCoro::Task<AuthorizationStatus> authorizationStatus() = 0;
+
+    // Whether the permission was granted. May throw when the service reports a failure.
+    virtual QCoro::Task<bool> requestAuthorization(AuthorizationOptions options) = 0;
+
+    // Posts without waiting for the outcome; failures of the service are not reported.
+    virtual void add(const NotificationRequest& request) = 0;
+};
+
+} // namespace dorvelle

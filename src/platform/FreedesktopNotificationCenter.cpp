@@ -1,0 +1,170 @@
+#include "FreedesktopNotificationCenter.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcNotifications, "dorvelle.notifications")
+
+namespace dorvelle {
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+
+// Enough for every notification a person keeps on screen; older entries are the ones a server
+// has long since closed without telling us.
+constexpr std::size_t maxRememberedIds = 64;
+
+// The urgency hint is a byte: 1 normal, 2 critical. Critical is what GNOME, Plasma and dunst
+// show through Do Not Disturb, the counterpart of an alert that passes a Focus.
+uchar urgency(NotificationInterruptionLevel level) {
+    switch (level) {
+    case NotificationInterruptionLevel::active:
+        return 1;
+    case NotificationInterruptionLevel::timeSensitive:
+    case NotificationInterruptionLevel::critical:
+        return 2;
+    }
+    return 1;
+}
+
+} // namespace
+
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection connection,
+                                                             std::chrono::milliseconds timeout,
+                                                             QObject* parent)
+    : QObject(parent)
+    , _connection(std::move(connection))
+    , _timeoutMs(static_cast<int>(timeout.count())) {
+    if (!_connection.isConnected()) {
+        return;
+    }
+    // A server that closes a notification or goes away takes its ids with it: a later post with
+    // the same identifier must not replace some other notification that reuses the id.
+    _connection.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                        SLOT(onNotificationClosed(uint, uint)));
+    auto* watcher = new QDBusServiceWatcher(service, _connection,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this] { _serverIds.clear(); });
+}
+
+FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
+
+QCoro::Task<AuthorizationStatus> FreedesktopNotificationCenter::authorizationStatus() {
+    if (!_connection.isConnected()) {
+        co_return AuthorizationStatus::notDetermined;
+    }
+    const auto message = QDBusMessage::createMethodCall(service, path, interface,
+                                                        QStringLiteral("GetServerInformation"));
+    const QDBusPendingCall call = _connection.asyncCall(message, _timeoutMs);
+    const QDBusMessage reply = co_await call;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qCDebug(lcNotifications) << "no notification server:" << reply.errorName()
+                                 << reply.errorMessage();
+        co_return AuthorizationStatus::notDetermined;
+    }
+    co_return AuthorizationStatus::authorized;
+}
+
+QCoro::Task<bool> FreedesktopNotificationCenter::requestAuthorization(AuthorizationOptions) {
+    co_return co_await authorizationStatus() == AuthorizationStatus::authorized;
+}
+
+void FreedesktopNotificationCenter::add(const NotificationRequest& request) {
+    _queue.push_back(request);
+    if (!_sending) {
+        _sending = true;
+        sendQueued();
+    }
+}
+
+QVariantMap FreedesktopNotificationCenter::hints(const NotificationContent& content) {
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
+    hints.insert(QStringLiteral("urgency"),
+                 QVariant::fromValue(urgency(content.interruptionLevel)));
+    if (content.interruptionLevel == NotificationInterruptionLevel::critical) {
+        // Stays until the person dismisses it, even after they click it.
+        hints.insert(QStringLiteral("resident"), true);
+    }
+    if (content.sound) {
+        hints.insert(QStringLiteral("sound-name"), soundName);
+    } else {
+        hints.insert(QStringLiteral("suppress-sound"), true);
+    }
+    if (!content.threadIdentifier.isEmpty()) {
+        hints.insert(threadHint, content.threadIdentifier);
+    }
+    return hints;
+}
+
+int FreedesktopNotificationCenter::expireTimeout(const NotificationContent& content) {
+    // 0 never expires; -1 leaves the time on screen to the server.
+    return content.interruptionLevel == NotificationInterruptionLevel::critical ? 0 : -1;
+}
+
+QCoro::Task<> FreedesktopNotificationCenter::sendQueued() {
+    const QPointer<FreedesktopNotificationCenter> self(this);
+    while (!_queue.empty()) {
+        const NotificationRequest request = _queue.front();
+        _queue.pop_front();
+        uint serverId = 0;
+        if (_connection.isConnected()) {
+            auto message =
+                QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+            message << appName << serverIdFor(request.identifier) << QString()
+                    << request.content.title << request.content.body << QStringList()
+                    << hints(request.content) << expireTimeout(request.content);
+            const QDBusPendingCall call = _connection.asyncCall(message, _timeoutMs);
+            const QDBusMessage reply = co_await call;
+            if (self == nullptr) {
+                co_return;
+            }
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+                serverId = reply.arguments().constFirst().toUInt();
+            } else {
+                qCDebug(lcNotifications) << "notification not shown:" << request.identifier
+                                         << reply.errorName() << reply.errorMessage();
+            }
+        }
+        if (serverId != 0) {
+            rememberServerId(request.identifier, serverId);
+        }
+        Q_EMIT postFinished(request.identifier, serverId);
+        if (self == nullptr) {
+            co_return;
+        }
+    }
+    _sending = false;
+}
+
+void FreedesktopNotificationCenter::rememberServerId(const QString& identifier, uint serverId) {
+    std::erase_if(_serverIds, [&](const auto& entry) {
+        return entry.first == identifier || entry.second == serverId;
+    });
+    if (_serverIds.size() >= maxRememberedIds) {
+        _serverIds.erase(_serverIds.begin());
+    }
+    _serverIds.emplace_back(identifier, serverId);
+}
+
+uint FreedesktopNotificationCenter::serverIdFor(const QString& identifier) const {
+    const auto it = std::find_if(_serverIds.begin(), _serverIds.end(),
+                                 [&](const auto& entry) { return entry.first == identifier; });
+    return it == _serverIds.end() ? 0 : it->second;
+}
+
+void FreedesktopNotificationCenter::onNotificationClosed(uint serverId, uint) {
+    std::erase_if(_serverIds, [&](const auto& entry) { return entry.second == serverId; });
+}
+
+} // namespace dorvelle
