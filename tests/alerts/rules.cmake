@@ -1,0 +1,4 @@
+# Alert rules: settings and memory, the evaluation, the notification texts.
+dorvelle_add_test(test_alerts_config_state
+  SOURCES AlertConfigStateTest.cpp AlertTestPrinting.h
+  LIBS dorvelle_alerts)
