@@ -2,3 +2,6 @@
 dorvelle_add_test(test_alerts_config_state
   SOURCES AlertConfigStateTest.cpp AlertTestPrinting.h
   LIBS dorvelle_alerts)
+dorvelle_add_test(test_alerts_notification_copy
+  SOURCES AlertNotificationCopyTest.cpp AlertTestPrinting.h
+  LIBS dorvelle_alerts)
