@@ -1,0 +1,339 @@
+#include "FilePreferencesStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace dorvelle;
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+mode_t permissionsOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+}
+
+bool sameValue(const std::optional<PreferenceValue>& a, const PreferenceValue& b) {
+    if (!a || a->index() != b.index()) {
+        return false;
+    }
+    if (const auto* d = std::get_if<double>(&*a)) {
+        const double e = std::get<double>(b);
+        // NaN never equals itself; -0.0 must keep its sign.
+        return (std::isnan(*d) && std::isnan(e)) ||
+               (*d == e && std::signbit(*d) == std::signbit(e));
+    }
+    return *a == b;
+}
+
+// Child-process mode: set COUNT keys named PREFIX<n> in the store at PATH.
+int runWriter(const QString& path, const QString& prefix, int count) {
+    FilePreferencesStore store(path);
+    for (int i = 0; i < count; ++i) {
+        store.set(prefix + QString::number(i), PreferenceValue{qint64(i)});
+        if (!store.lastError().isEmpty()) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+class FilePreferencesStoreTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    QString path() const { return _dir.filePath(QStringLiteral("dorvelle/preferences.json")); }
+
+private Q_SLOTS:
+    void init() { QDir(_dir.filePath(QStringLiteral("dorvelle"))).removeRecursively(); }
+
+    void valuesRoundTripWithTheirType_data() {
+        QTest::addColumn<PreferenceValue>("value");
+        QTest::newRow("text") << PreferenceValue{QStringLiteral("mmol")};
+        QTest::newRow("empty text") << PreferenceValue{QString()};
+        QTest::newRow("text with quotes and umlauts")
+            << PreferenceValue{QStringLiteral("\"Jörg\"\n\u00B7 \u2026")};
+        QTest::newRow("text that looks like a number") << PreferenceValue{QStringLiteral("65")};
+        QTest::newRow("integer") << PreferenceValue{qint64(65)};
+        QTest::newRow("negative integer") << PreferenceValue{qint64(-1)};
+        QTest::newRow("largest integer") << PreferenceValue{std::numeric_limits<qint64>::max()};
+        QTest::newRow("smallest integer") << PreferenceValue{std::numeric_limits<qint64>::min()};
+        QTest::newRow("whole double stays double") << PreferenceValue{16.0};
+        QTest::newRow("fractional double") << PreferenceValue{16.5};
+        QTest::newRow("negative zero") << PreferenceValue{-0.0};
+        QTest::newRow("tiny double") << PreferenceValue{5e-324};
+        QTest::newRow("huge double") << PreferenceValue{1.7976931348623157e308};
+        QTest::newRow("nan") << PreferenceValue{std::numeric_limits<double>::quiet_NaN()};
+        QTest::newRow("infinity") << PreferenceValue{std::numeric_limits<double>::infinity()};
+        QTest::newRow("minus infinity")
+            << PreferenceValue{-std::numeric_limits<double>::infinity()};
+        QTest::newRow("true") << PreferenceValue{true};
+        QTest::newRow("false") << PreferenceValue{false};
+        QTest::newRow("json record") << PreferenceValue{QByteArrayLiteral("{\"a\":[1,2.5]}")};
+        QTest::newRow("binary data") << PreferenceValue{QByteArray("\0\xff\x80z", 4)};
+        QTest::newRow("empty data") << PreferenceValue{QByteArray()};
+    }
+
+    void valuesRoundTripWithTheirType() {
+        QFETCH(PreferenceValue, value);
+        const QString key = QStringLiteral("some.key");
+        {
+            FilePreferencesStore writer(path());
+            writer.set(key, value);
+            QCOMPARE(writer.lastError(), QString());
+            QVERIFY(sameValue(writer.value(key), value));
+        }
+        const FilePreferencesStore reader(path());
+        QVERIFY2(sameValue(reader.value(key), value), readBytes(path()).constData());
+        QCOMPARE(reader.keys(), QStringList{key});
+    }
+
+    void removeDeletesTheKey() {
+        FilePreferencesStore store(path());
+        store.set(QStringLiteral("a"), PreferenceValue{true});
+        store.set(QStringLiteral("b"), PreferenceValue{qint64(2)});
+        store.remove(QStringLiteral("a"));
+        store.remove(QStringLiteral("never.set"));
+        QCOMPARE(store.lastError(), QString());
+        QCOMPARE(FilePreferencesStore(path()).keys(), QStringList{QStringLiteral("b")});
+    }
+
+    // A file edited by hand: plain numbers keep their integer/double nature, shapes the store
+    // never writes read as missing and survive the next rewrite untouched.
+    void handEditedFile() {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        writeBytes(path(), R"({
+            "plain.integer": 16,
+            "plain.double": 16.5,
+            "exponent": 1e2,
+            "list": [1, 2],
+            "nothing": null,
+            "bad.tag": {"$double": "sixteen"},
+            "bad.base64": {"$data": "@@@"},
+            "two.tags": {"$double": 1, "$data": ""}
+        })");
+        FilePreferencesStore store(path());
+        QVERIFY(sameValue(store.value(QStringLiteral("plain.integer")), qint64(16)));
+        QVERIFY(sameValue(store.value(QStringLiteral("plain.double")), 16.5));
+        QCOMPARE(store.real(QStringLiteral("exponent")), 100.0);
+        for (const char* missing : {"list", "nothing", "bad.tag", "bad.base64", "two.tags"}) {
+            QVERIFY2(!store.value(QString::fromLatin1(missing)), missing);
+        }
+        QCOMPARE(store.keys().size(), 3);
+
+        store.set(QStringLiteral("new"), PreferenceValue{true});
+        const QJsonObject onDisk = QJsonDocument::fromJson(readBytes(path())).object();
+        QCOMPARE(onDisk.value(QStringLiteral("list")).toArray().size(), 2);
+        QVERIFY(onDisk.value(QStringLiteral("nothing")).isNull());
+        QCOMPARE(onDisk.value(QStringLiteral("new")), QJsonValue(true));
+    }
+
+    void damagedFileIsKeptAside_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("not json") << QByteArrayLiteral("this is not json");
+        QTest::newRow("truncated") << QByteArrayLiteral("{\"display.unit\": \"mm");
+        QTest::newRow("array at the top") << QByteArrayLiteral("[1, 2, 3]");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("binary garbage") << QByteArray("\x00\x01\xfe{", 4);
+    }
+
+    void damagedFileIsKeptAside() {
+        QFETCH(QByteArray, contents);
+        const QString folder = QFileInfo(path()).absolutePath();
+        QDir().mkpath(folder);
+        writeBytes(path(), contents);
+
+        FilePreferencesStore store(path());
+        QVERIFY(store.keys().isEmpty());
+        QVERIFY(!store.value(QStringLiteral("display.unit")));
+        QVERIFY(!store.readError().isEmpty());
+        // Reading alone must not touch the damaged file.
+        QCOMPARE(readBytes(path()), contents);
+
+        store.set(QStringLiteral("display.unit"), PreferenceValue{QStringLiteral("mmol")});
+        QCOMPARE(store.lastError(), QString());
+        const QStringList aside =
+            QDir(folder).entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(aside.first().contains(
+            QRegularExpression(QStringLiteral("^preferences\\.json\\.corrupt-\\d{8}T\\d{6}Z$"))));
+        QCOMPARE(readBytes(QDir(folder).filePath(aside.first())), contents);
+        QCOMPARE(FilePreferencesStore(path()).keys(), QStringList{QStringLiteral("display.unit")});
+        QCOMPARE(store.readError(), QString());
+    }
+
+    void createsPrivateFolderAndFile() {
+        FilePreferencesStore store(path());
+        store.set(QStringLiteral("k"), PreferenceValue{true});
+        QCOMPARE(permissionsOf(QFileInfo(path()).absolutePath()), mode_t(0700));
+        QCOMPARE(permissionsOf(path()), mode_t(0600));
+        // No temporary files are left behind.
+        QCOMPARE(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("preferences.json"),
+                              QStringLiteral("preferences.json.lock")}));
+    }
+
+    void seesWritesOfOtherStores() {
+        FilePreferencesStore app(path());
+        FilePreferencesStore tool(path());
+        app.set(QStringLiteral("poll.intervalSeconds"), PreferenceValue{qint64(30)});
+        QVERIFY(sameValue(tool.value(QStringLiteral("poll.intervalSeconds")), qint64(30)));
+
+        tool.set(QStringLiteral("poll.intervalSeconds"), PreferenceValue{qint64(60)});
+        QVERIFY(sameValue(app.value(QStringLiteral("poll.intervalSeconds")), qint64(60)));
+
+        // The app writes from a stale view; the tool's key must survive.
+        tool.set(QStringLiteral("graph.hours"), PreferenceValue{qint64(6)});
+        app.set(QStringLiteral("display.showDelta"), PreferenceValue{false});
+        const FilePreferencesStore fresh(path());
+        QVERIFY(sameValue(fresh.value(QStringLiteral("graph.hours")), qint64(6)));
+        QVERIFY(sameValue(fresh.value(QStringLiteral("display.showDelta")), false));
+
+        tool.remove(QStringLiteral("graph.hours"));
+        QVERIFY(!app.value(QStringLiteral("graph.hours")));
+    }
+
+    void concurrentProcessesLoseNoKeys() {
+        const int count = 150;
+        QProcess first;
+        QProcess second;
+        const QString self = QCoreApplication::applicationFilePath();
+        first.start(self, {QStringLiteral("--writer"), path(), QStringLiteral("first."),
+                           QString::number(count)});
+        second.start(self, {QStringLiteral("--writer"), path(), QStringLiteral("second."),
+                            QString::number(count)});
+        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+
+        const FilePreferencesStore store(path());
+        QCOMPARE(store.keys().size(), 2 * count);
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(
+                sameValue(store.value(QStringLiteral("first.") + QString::number(i)), qint64(i)));
+            QVERIFY(
+                sameValue(store.value(QStringLiteral("second.") + QString::number(i)), qint64(i)));
+        }
+    }
+
+    void folderThatCannotBeCreatedGivesAnError() {
+        QDir().mkpath(_dir.filePath(QStringLiteral("dorvelle")));
+        const QString blocker = _dir.filePath(QStringLiteral("dorvelle/file"));
+        writeBytes(blocker, "x");
+        FilePreferencesStore store(blocker + QStringLiteral("/sub/preferences.json"));
+        store.set(QStringLiteral("k"), PreferenceValue{true});
+        QVERIFY(!store.lastError().isEmpty());
+        QVERIFY(!store.value(QStringLiteral("k")));
+    }
+
+    void readOnlyFolderGivesAnError() {
+        if (::geteuid() == 0) {
+            QSKIP("root writes into read-only folders");
+        }
+        FilePreferencesStore store(path());
+        store.set(QStringLiteral("a"), PreferenceValue{qint64(1)});
+        const QString folder = QFileInfo(path()).absolutePath();
+        const QByteArray before = readBytes(path());
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
+        store.set(QStringLiteral("b"), PreferenceValue{qint64(2)});
+        const QString error = store.lastError();
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(path()), before);
+        QVERIFY(!store.value(QStringLiteral("b")));
+    }
+
+    // A write cut short (disk full; here a file-size limit) leaves the previous file intact and
+    // is reported, and the next successful write clears the error.
+    void failedWriteKeepsThePreviousFile() {
+        FilePreferencesStore store(path());
+        store.set(QStringLiteral("a"), PreferenceValue{qint64(1)});
+        const QByteArray before = readBytes(path());
+
+        struct rlimit saved {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 256;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        store.set(QStringLiteral("big"), PreferenceValue{QByteArray(4096, 'x')});
+        const QString error = store.lastError();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(path()), before);
+        QVERIFY(!store.value(QStringLiteral("big")));
+        QVERIFY(sameValue(store.value(QStringLiteral("a")), qint64(1)));
+        QCOMPARE(QDir(QFileInfo(path()).absolutePath())
+                     .entryList({QStringLiteral("*.tmp-*")}, QDir::Files),
+                 QStringList());
+
+        store.set(QStringLiteral("b"), PreferenceValue{qint64(2)});
+        QCOMPARE(store.lastError(), QString());
+    }
+
+    void defaultPathFollowsXdg_data() {
+        QTest::addColumn<QByteArray>("configHome");
+        QTest::addColumn<QString>("expected");
+        const QString home = QDir::homePath();
+        QTest::newRow("set") << QByteArrayLiteral("/tmp/cfg")
+                             << QStringLiteral("/tmp/cfg/dorvelle/preferences.json");
+        QTest::newRow("empty") << QByteArray()
+                               << home + QStringLiteral("/.config/dorvelle/preferences.json");
+        QTest::newRow("relative is ignored")
+            << QByteArrayLiteral("cfg")
+            << home + QStringLiteral("/.config/dorvelle/preferences.json");
+    }
+
+    void defaultPathFollowsXdg() {
+        QFETCH(QByteArray, configHome);
+        QFETCH(QString, expected);
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", configHome);
+        const QString actual = FilePreferencesStore::defaultPath();
+        qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(actual, expected);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 5 && qstrcmp(argv[1], "--writer") == 0) {
+        return runWriter(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                         QString::fromLocal8Bit(argv[4]).toInt());
+    }
+    QCoreApplication app(argc, argv);
+    FilePreferencesStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FilePreferencesStoreTest.moc"
