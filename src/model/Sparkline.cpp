@@ -86,23 +86,35 @@ QList<Segment> segments(const QList<Point>& points, double lowY, double highY) {
         const Point q = points[i];
         const double dx = q.x - p.x;
         const double dy = q.y - p.y;
-        // At most four cuts: the ends and one per threshold line crossed.
+        // The ends plus at most one cut per threshold line, kept sorted and free of repeats as
+        // they are added (a hand-rolled insert: four values need no general sort).
         std::array<double, 4> cuts = {0, 1, 0, 0};
         std::size_t cutCount = 2;
+        const auto addCut = [&](double cut) {
+            std::size_t at = 0;
+            while (at < cutCount && cuts[at] < cut) {
+                ++at;
+            }
+            if (at < cutCount && cuts[at] == cut) {
+                return;
+            }
+            for (std::size_t k = cutCount; k > at; --k) {
+                cuts[k] = cuts[k - 1];
+            }
+            cuts[at] = cut;
+            ++cutCount;
+        };
         if (dy != 0) {
             if ((p.y - lowY) * (q.y - lowY) < 0) {
-                cuts[cutCount++] = (lowY - p.y) / dy;
+                addCut((lowY - p.y) / dy);
             }
             if ((p.y - highY) * (q.y - highY) < 0) {
-                cuts[cutCount++] = (highY - p.y) / dy;
+                addCut((highY - p.y) / dy);
             }
         }
-        std::sort(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(cutCount));
-        const auto end =
-            std::unique(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(cutCount));
-        for (auto it = cuts.begin(); it + 1 < end; ++it) {
-            const double a = *it;
-            const double b = *(it + 1);
+        for (std::size_t k = 0; k + 1 < cutCount; ++k) {
+            const double a = cuts[k];
+            const double b = cuts[k + 1];
             const double mid = p.y + dy * (a + b) / 2;
             GlucoseRangeStatus status = GlucoseRangeStatus::inRange;
             if (mid < lowY) {
