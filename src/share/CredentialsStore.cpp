@@ -1,0 +1,165 @@
+#include "CredentialsStore.h"
+
+#include <QUtf8StringView>
+
+#include <mutex>
+
+namespace dorvelle {
+
+namespace {
+
+// Holds the keychain lock and switches user interaction off for its lifetime, restoring the
+// previous setting afterwards, so that no background keychain call pops up a prompt.
+class SilentKeychainAccess {
+public:
+    explicit SilentKeychainAccess(Keychain& keychain)
+        : _guard(CredentialsStore::keychainLock())
+        , _keychain(keychain)
+        , _previous(keychain.userInteractionAllowed()) {
+        _keychain.setUserInteractionAllowed(false);
+    }
+    ~SilentKeychainAccess() { _keychain.setUserInteractionAllowed(_previous); }
+    SilentKeychainAccess(const SilentKeychainAccess&) = delete;
+    SilentKeychainAccess& operator=(const SilentKeychainAccess&) = delete;
+
+private:
+    std::lock_guard<QRecursiveMutex> _guard;
+    Keychain& _keychain;
+    bool _previous;
+};
+
+} // namespace
+
+CredentialsStore::CredentialsStore(PreferencesStore& defaults, Keychain& keychain,
+                                   QString accountKey, QString regionKey)
+    : _defaults(&defaults)
+    , _keychain(&keychain)
+    , _accountKey(std::move(accountKey))
+    , _regionKey(std::move(regionKey)) {}
+
+QRecursiveMutex& CredentialsStore::keychainLock() {
+    static QRecursiveMutex lock;
+    return lock;
+}
+
+std::optional<StoredCredentials> CredentialsStore::load() const {
+    const QString name = _defaults->string(_accountKey).value_or(QString());
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto password = readPassword(name);
+    if (!password || password->isEmpty()) {
+        return std::nullopt;
+    }
+    const auto region = dexcomRegionFromRawValue(_defaults->string(_regionKey).value_or(QString()))
+                            .value_or(DexcomRegion::us);
+    return StoredCredentials{name, *password, region};
+}
+
+bool CredentialsStore::save(const QString& accountName, const QString& password,
+                            DexcomRegion region) {
+    if (const auto previous = _defaults->string(_accountKey)) {
+        deletePasswords(*previous);
+    }
+    _defaults->remove(_accountKey);
+    _defaults->remove(_regionKey);
+    _defaults->set(_accountKey, PreferenceValue{accountName});
+    _defaults->set(_regionKey, PreferenceValue{rawValue(region)});
+    return savePassword(password, accountName);
+}
+
+void CredentialsStore::clear() {
+    if (const auto previous = _defaults->string(_accountKey)) {
+        deletePasswords(*previous);
+    }
+    _defaults->remove(_accountKey);
+    _defaults->remove(_regionKey);
+}
+
+bool CredentialsStore::unlockIfLocked() const {
+    // An unreadable status counts as unlocked: the item calls will report their own failure.
+    if (_keychain->defaultKeychainLocked() != true) {
+        return true;
+    }
+    {
+        const std::lock_guard guard(keychainLock());
+        if (_keychain->unlockDefaultKeychain() != KeychainStatus::success) {
+            return false;
+        }
+    }
+    return _keychain->defaultKeychainLocked() != true;
+}
+
+std::pair<std::optional<QString>, bool> CredentialsStore::read(const QString& service,
+                                                               const QString& account) const {
+    KeychainLookup found;
+    {
+        const SilentKeychainAccess access(*_keychain);
+        found = _keychain->findGenericPassword(service, account);
+    }
+    switch (found.status) {
+    case KeychainStatus::success:
+        if (!QUtf8StringView(found.data).isValidUtf8()) {
+            return {std::nullopt, false};
+        }
+        return {QString::fromUtf8(found.data), false};
+    case KeychainStatus::itemNotFound:
+        return {std::nullopt, false};
+    case KeychainStatus::duplicateItem:
+    case KeychainStatus::failure:
+        break;
+    }
+    return {std::nullopt, true};
+}
+
+std::optional<QString> CredentialsStore::readPassword(const QString& account) const {
+    if (!unlockIfLocked()) {
+        return std::nullopt;
+    }
+    if (auto direct = read(directService, account).first) {
+        return direct;
+    }
+    return read(primaryService, account).first;
+}
+
+void CredentialsStore::deleteItem(const QString& service, const QString& account) const {
+    const SilentKeychainAccess access(*_keychain);
+    _keychain->deleteGenericPassword(service, account);
+}
+
+KeychainStatus CredentialsStore::writePassword(const QString& service, const QString& account,
+                                               const QString& password) const {
+    deleteItem(service, account);
+    // The add runs outside the lock with the caller's interaction setting, as the keychain may
+    // need to ask before creating an item.
+    return _keychain->addGenericPassword(service, account, password.toUtf8());
+}
+
+bool CredentialsStore::savePassword(const QString& password, const QString& account) const {
+    if (!unlockIfLocked()) {
+        return false;
+    }
+    const bool primaryUnreadable = read(primaryService, account).second;
+    if (!primaryUnreadable) {
+        const KeychainStatus status = writePassword(primaryService, account, password);
+        if (status == KeychainStatus::success) {
+            deleteItem(directService, account);
+            return true;
+        }
+        if (status != KeychainStatus::duplicateItem) {
+            return false;
+        }
+    }
+    return writePassword(directService, account, password) == KeychainStatus::success;
+}
+
+bool CredentialsStore::deletePasswords(const QString& account) const {
+    if (!unlockIfLocked()) {
+        return false;
+    }
+    deleteItem(primaryService, account);
+    deleteItem(directService, account);
+    return true;
+}
+
+} // namespace dorvelle
