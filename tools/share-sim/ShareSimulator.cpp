@@ -634,7 +634,7 @@ struct ShareSimulator::Impl {
                 answer = envelope(fault->status, fault->code, fault->message);
             }
         } else if (fault->kind == Kind::garbage) {
-            answer = {200, QByteArray("<html>\x01\xff{\"Value\": garbage,]]", 26)};
+            answer = {200, QByteArray("<html>\x01\xff{\"Value\": garbage,]]")};
         } else if (fault->kind == Kind::bytes) {
             const auto size = static_cast<qsizetype>(fault->bytes);
             QByteArray body(size, ' ');
@@ -644,9 +644,10 @@ struct ShareSimulator::Impl {
             }
             answer = {200, body};
         } else {
-            shutDownConnection(request.local_port, request.remote_port);
             answer = {0, {}};
         }
+        // Logged before anything reaches the client, so a test that has its answer also sees
+        // the log entry complete.
         {
             std::lock_guard lock(mutex);
             for (auto& logged : log) {
@@ -655,6 +656,9 @@ struct ShareSimulator::Impl {
                     logged.fault = fault ? kindName(fault->kind) : QString();
                 }
             }
+        }
+        if (fault && fault->kind == Kind::drop) {
+            shutDownConnection(request.local_port, request.remote_port);
         }
         response.status = answer.status == 0 ? 500 : answer.status;
         response.set_content(toStd(answer.body), answer.contentType.c_str());

@@ -12,7 +12,7 @@ namespace {
 constexpr double twoPi = 2 * std::numbers::pi;
 constexpr double mealSlotSeconds = 6 * 3600.0;
 constexpr double blendSeconds = 1800;      // how fast a switched scenario takes over
-constexpr double fallingValueAtStart = 49; // urgently low, with room for the sensor noise
+constexpr double fallingValueAtStart = 50; // urgently low, with room for the sensor noise
 constexpr double fallRate = 2.5;           // mg/dL per minute before the start: "SingleDown"
 constexpr double slowFallRate = 1.5;       // after it: "FortyFiveDown" until the floor
 constexpr double fallFloor = 42;
@@ -131,7 +131,7 @@ std::optional<SimulatedReading> SimulatedTrace::reading(qint64 index) const {
         return std::nullopt;
     }
     const double smooth = curve(t);
-    const double sd = 1.5 + 0.01 * smooth;
+    const double sd = 1.0 + 0.008 * smooth;
     const double noise = sd * std::clamp(gaussian(noiseStream, index), -2.0, 2.0);
     const double rate = (smooth - curve(t - intervalSeconds)) / (intervalSeconds / 60.0);
     SimulatedReading result;
