@@ -5,3 +5,6 @@ dorvelle_add_test(test_alerts_config_state
 dorvelle_add_test(test_alerts_notification_copy
   SOURCES AlertNotificationCopyTest.cpp AlertTestPrinting.h
   LIBS dorvelle_alerts)
+dorvelle_add_test(test_alerts_evaluation
+  SOURCES AlertEvaluationTest.cpp AlertTestPrinting.h
+  LIBS dorvelle_alerts)
