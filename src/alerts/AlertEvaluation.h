@@ -17,6 +17,9 @@
 // - history is newest first, as the controller keeps it.
 // - Nothing changes and nothing is posted unless alerts are enabled and deliverable.
 // The function is pure: it reads no clock, no zone and no store of its own.
+//
+// The test notifications of the alerts settings use sampleAlertCopy() (AlertNotificationCopy.h)
+// and leave the alert state alone.
 
 #include "AlertConfig.h"
 #include "AlertEvent.h"

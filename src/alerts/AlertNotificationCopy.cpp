@@ -98,8 +98,10 @@ AlertNotificationCopy sampleAlertCopy(AlertSample sample, const AlertConfig& con
         return AlertNotificationCopy::threshold(AlertKind::urgentHigh,
                                                 {250, GlucoseTrend::flat, now}, unit);
     case AlertSample::signalLost:
-        return AlertNotificationCopy::signalLost(std::max<qint64>(config.signalLostMinutes, 20),
-                                                 {120, GlucoseTrend::flat, now}, unit, now);
+        // Normalised here too, so that a stray setting never shows as "1000 minutes".
+        return AlertNotificationCopy::signalLost(
+            std::max<qint64>(config.normalized().signalLostMinutes, 20),
+            {120, GlucoseTrend::flat, now}, unit, now);
     case AlertSample::rateOfChange:
         return AlertNotificationCopy::rateOfChange(RateAlertKind::fallingFast,
                                                    {96, GlucoseTrend::singleDown, now}, unit, now);

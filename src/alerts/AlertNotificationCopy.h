@@ -37,7 +37,8 @@ struct AlertNotificationCopy {
 // sample reading stamped now, so a test looks exactly like a real alert.
 enum class AlertSample { threshold, signalLost, rateOfChange, predictedLow };
 
-// config should be the normalised configuration (the signal-lost sample uses its minutes).
+// The signal-lost sample reads the larger of the (normalised) signal-lost minutes and 20.
+// Deliver the copy with config's interruption level and sound, like a real alert.
 AlertNotificationCopy sampleAlertCopy(AlertSample sample, const AlertConfig& config,
                                       GlucoseUnit unit, Instant now);
 

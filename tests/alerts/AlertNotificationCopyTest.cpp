@@ -113,6 +113,10 @@ private Q_SLOTS:
             copy(u"Glucose Signal Lost",
                  u"No new readings for 20 minutes.  Last reading was 6.7 mmol/L.",
                  u"signalLost.1733390300", u"signalLost"));
+        row("signal lost setting is normalised", AlertSample::signalLost, 1000, GlucoseUnit::mgdl,
+            copy(u"Glucose Signal Lost",
+                 u"No new readings for 720 minutes.  Last reading was 120 mg/dL.",
+                 u"signalLost.1733390300", u"signalLost"));
         row("rate, mg/dL", AlertSample::rateOfChange, 30, GlucoseUnit::mgdl,
             copy(u"Glucose Falling Fast", u"Falling quickly - now 96 mg/dL.",
                  u"rateOfChange.fallingFast.1733390300", u"rateOfChange"));
