@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
@@ -32,6 +33,7 @@ const QStringList knownApplicationIds = {
     QStringLiteral("5b0e7c2a-41d3-4f8e-9a62-0c7d18e3b954"),
 };
 constexpr char jsonType[] = "application/json; charset=utf-8";
+constexpr qsizetype maxLoggedRequests = 10000;
 constexpr qint64 readingIntervalMs = SimulatedTrace::intervalSeconds * 1000;
 
 qint64 systemNowMs() {
@@ -116,9 +118,10 @@ int portOf(const sockaddr_storage& address) {
     return -1;
 }
 
-// httplib does not hand its socket to handlers, so find the accepted socket by its two ports and
-// shut it down: the client then sees the connection close without any answer.
-void shutDownConnection(int localPort, int remotePort) {
+// httplib does not hand its sockets out, so find accepted connections by their ports and shut
+// them down: the client sees the connection close, and httplib's thread stops waiting on it.
+// A remotePort of -1 means every connection to localPort.
+void shutDownConnections(int localPort, int remotePort) {
     rlimit limit{};
     const int highest = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
                             ? static_cast<int>(limit.rlim_cur)
@@ -132,9 +135,11 @@ void shutDownConnection(int localPort, int remotePort) {
             getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
             continue;
         }
-        if (portOf(local) == localPort && portOf(peer) == remotePort) {
+        if (portOf(local) == localPort && (remotePort == -1 || portOf(peer) == remotePort)) {
             ::shutdown(fd, SHUT_RDWR);
-            return;
+            if (remotePort != -1) {
+                return;
+            }
         }
     }
 }
@@ -615,6 +620,9 @@ struct ShareSimulator::Impl {
             std::lock_guard lock(mutex);
             entry.sequence = ++lastSequence;
             entry.simulatedTimeMs = nowLocked();
+            if (log.size() >= maxLoggedRequests) {
+                log.removeFirst(); // a simulator left running for days must not grow without end
+            }
             log.append(entry);
         }
 
@@ -658,7 +666,7 @@ struct ShareSimulator::Impl {
             }
         }
         if (fault && fault->kind == Kind::drop) {
-            shutDownConnection(request.local_port, request.remote_port);
+            shutDownConnections(request.local_port, request.remote_port);
         }
         response.status = answer.status == 0 ? 500 : answer.status;
         response.set_content(toStd(answer.body), answer.contentType.c_str());
@@ -733,7 +741,7 @@ struct ShareSimulator::Impl {
 
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
-    quint16 port = 0;
+    std::atomic<quint16> port = 0;
     QString error;
 };
 
@@ -961,6 +969,8 @@ void ShareSimulator::stop() {
     }
     d.stopSignal.notify_all();
     d.server->stop();
+    // Idle keep-alive connections would otherwise hold the worker threads for their timeout.
+    shutDownConnections(d.port, -1);
     d.thread.join();
     d.server.reset();
     d.port = 0;
