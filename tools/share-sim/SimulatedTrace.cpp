@@ -208,7 +208,7 @@ double SimulatedTrace::scenarioBase(SimScenario scenario, double t) const {
 }
 
 double SimulatedTrace::normalCurve(double t) const {
-    double value = 115 + 14 * std::sin(twoPi * t / 86400 + twoPi * unit(phaseStream, 0)) +
+    double value = 128 + 14 * std::sin(twoPi * t / 86400 + twoPi * unit(phaseStream, 0)) +
                    7 * std::sin(twoPi * t / (3.3 * 3600) + twoPi * unit(phaseStream, 1));
     // Meals roughly every six hours, each with a bolus that usually matches it, sometimes is
     // missed (a high follows) and sometimes is too large (a low follows).
@@ -220,9 +220,9 @@ double SimulatedTrace::normalCurve(double t) const {
         }
         const double mealTime =
             static_cast<double>(j) * mealSlotSeconds + (unit(mealStream, key + 1) - 0.5) * 10800;
-        const double carbs = 45 + 95 * unit(mealStream, key + 2);
+        const double carbs = 55 + 100 * unit(mealStream, key + 2);
         const double dose = unit(mealStream, key + 3);
-        const double insulin = dose < 0.12 ? 0.3 : dose < 0.22 ? 1.05 : 0.6 + 0.25 * dose;
+        const double insulin = dose < 0.12 ? 0.2 : dose < 0.2 ? 0.9 : 0.45 + 0.2 * dose;
         const double since = t - mealTime;
         value += carbs * bump(since, 55 * 60) - carbs * insulin * bump(since, 110 * 60);
     }
