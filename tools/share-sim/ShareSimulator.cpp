@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QUuid>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <variant>
 
 namespace dorvelle {
 
