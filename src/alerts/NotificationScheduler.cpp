@@ -36,6 +36,8 @@ QCoro::Task<bool> NotificationScheduler::requestAuthorization() {
             AuthorizationOptions{.alert = true, .sound = true, .badge = false});
     } catch (const std::exception& e) {
         qCDebug(lcScheduler) << "notification permission request failed:" << e.what();
+    } catch (...) {
+        qCDebug(lcScheduler) << "notification permission request failed";
     }
     co_return false;
 }
