@@ -53,6 +53,15 @@ std::optional<qint64> wholeNumber(const QJsonValue& value) {
     return static_cast<qint64>(rounded);
 }
 
+// UTF-16 units of the numeric code point (any script) at `at`, or 0 when there is none there.
+qsizetype numericLength(QStringView text, qsizetype at) {
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()) {
+        return QChar::isNumber(QChar::surrogateToUcs4(c, text.at(at + 1))) ? 2 : 0;
+    }
+    return c.isNumber() ? 1 : 0;
+}
+
 bool isExactInteger(const QJsonValue& value) {
     return value.isDouble() && value.toInteger(0) == value.toInteger(1);
 }
@@ -142,41 +151,44 @@ std::optional<Instant> parseShareDate(QStringView text) {
     }
 
     // A sign or digit, then digits; the first other character ends the number (a zone suffix
-    // such as "-0500", or a fraction). Digits of other scripts end up in the text and fail below.
-    const QChar first = inner.front();
-    if (!(first.isNumber() || first == u'-' || first == u'+')) {
+    // such as "-0500", or a fraction). Numeric characters of other scripts belong to the number
+    // and make it unreadable.
+    QByteArray ascii;
+    qsizetype at = 0;
+    if (inner.front() == u'-' || inner.front() == u'+') {
+        ascii.append(inner.front() == u'-' ? '-' : '+');
+        at = 1;
+    } else if (numericLength(inner, 0) == 0) {
         return std::nullopt;
     }
-    qsizetype length = 1;
-    while (length < inner.size() && inner.at(length).isNumber()) {
-        ++length;
-    }
-    const QStringView number = inner.first(length);
-
-    QByteArray ascii;
-    qsizetype digitStart = 0;
-    if (number.front() == u'-' || number.front() == u'+') {
-        ascii.append(number.front() == u'-' ? '-' : '+');
-        digitStart = 1;
-    }
-    // Leading zeros carry no value; skipping them keeps the length check below honest.
-    qsizetype significantStart = digitStart;
-    while (significantStart < number.size() - 1 && number.at(significantStart) == u'0') {
-        ++significantStart;
-    }
-    if (significantStart >= number.size()) {
-        return std::nullopt; // a sign alone
-    }
-    for (qsizetype i = significantStart; i < number.size(); ++i) {
-        const char16_t c = number.at(i).unicode();
-        if (c < u'0' || c > u'9') {
+    bool anyDigit = false;
+    qsizetype digits = 0; // significant ones
+    while (at < inner.size()) {
+        const qsizetype length = numericLength(inner, at);
+        if (length == 0) {
+            break;
+        }
+        const char16_t c = inner.at(at).unicode();
+        if (length != 1 || c < u'0' || c > u'9') {
             return std::nullopt;
         }
-        ascii.append(static_cast<char>(c));
+        anyDigit = true;
+        // Leading zeros carry no value; dropping them keeps the length check below honest.
+        if (c != u'0' || digits > 0) {
+            ascii.append(static_cast<char>(c));
+            ++digits;
+        }
+        at += length;
+    }
+    if (!anyDigit) {
+        return std::nullopt; // a sign alone
+    }
+    if (digits == 0) {
+        ascii.append('0');
     }
     // More than 20 significant digits is beyond any representable instant; refusing them early
     // keeps the conversion cheap on hostile input.
-    if (ascii.size() - (digitStart > 0 ? 1 : 0) > 20) {
+    if (digits > 20) {
         return std::nullopt;
     }
     bool ok = false;

@@ -220,6 +220,8 @@ private Q_SLOTS:
         row("two signs", "Date(+-5)", none);
         row("other script digits", "Date(\u0661\u0662\u0663)", none);
         row("mixed script digits", "Date(12\u0663)", none);
+        row("digit beyond the BMP", "Date(12\U0001D7CE)", none);
+        row("zeros only", "Date(-000)", 0);
         row("beyond any instant", "Date(99999999999999999999999)", none);
         row("beyond 64 bits", "Date(9223372036854775807)", none);
         row("long digit run", "Date(100000000000000000000000000000000000000000000000000000000)",
