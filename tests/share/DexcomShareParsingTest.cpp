@@ -108,6 +108,8 @@ private Q_SLOTS:
         fails("error envelope", R"j({"Code":"SessionIdNotFound","Message":"x"})j");
         fails("JSON string", "\"abc\"");
         fails("HTML", "<html><body>502 Bad Gateway</body></html>");
+        // The JSON reader refuses numbers beyond double range outright.
+        fails("number beyond double range", R"j([{"Value":1e400,"WT":"Date(1000)"}])j");
     }
 
     void readings() {
