@@ -23,6 +23,11 @@ public:
     virtual void remove(const QString& key) = 0;
     virtual QStringList keys() const = 0;
 
+    // Why the most recent set or remove did not persist; empty when it did. A store that
+    // cannot fail keeps the default. Callers that must not lose a change check it after
+    // writing (a full disk or a read-only folder is not an exception).
+    virtual QString lastError() const { return {}; }
+
     // Typed reads. Each gives nothing when the key is missing or holds a value that does not
     // convert: an integer read accepts a whole double but not 16.5, "65" or a boolean; a double
     // read accepts an integer; text, booleans and data must be stored as exactly that.

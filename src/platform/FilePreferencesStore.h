@@ -45,7 +45,7 @@ public:
 
     // Why the most recent set or remove did not reach the disk; empty after one that did. A
     // failed write leaves the file and the values read from it as they were.
-    QString lastError() const;
+    QString lastError() const override;
 
     // The error met while reading the file the last time it changed: the file could not be
     // read or parsed (it reads as empty). Empty when the file is fine or missing.

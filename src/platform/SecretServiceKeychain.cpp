@@ -275,7 +275,7 @@ KeychainStatus SecretServiceKeychain::addGenericPassword(const QString& service,
         return KeychainStatus::duplicateItem;
     }
     // Storing into a locked collection would pop up an unlock prompt.
-    if (!_interactionAllowed && defaultKeychainLocked() == true) {
+    if (!interactionAllowed && defaultKeychainLocked() == true) {
         _lastError = QStringLiteral("Saving the password: the keyring is locked");
         return KeychainStatus::failure;
     }
@@ -336,7 +336,7 @@ std::optional<bool> SecretServiceKeychain::defaultKeychainLocked() {
 
 KeychainStatus SecretServiceKeychain::unlockDefaultKeychain() {
     _lastError.clear();
-    if (!_interactionAllowed) {
+    if (!interactionAllowed) {
         _lastError = QStringLiteral("Unlocking the keyring needs a prompt, which is switched off");
         return KeychainStatus::failure;
     }

@@ -29,8 +29,9 @@ public:
     KeychainStatus deleteGenericPassword(const QString& service, const QString& account) override;
     std::optional<bool> defaultKeychainLocked() override;
     KeychainStatus unlockDefaultKeychain() override;
-    bool userInteractionAllowed() const override { return _interactionAllowed; }
-    void setUserInteractionAllowed(bool allowed) override { _interactionAllowed = allowed; }
+    // One switch for the whole process, shared by every instance.
+    bool userInteractionAllowed() const override { return interactionAllowed; }
+    void setUserInteractionAllowed(bool allowed) override { interactionAllowed = allowed; }
 
     // Why the most recent call failed, for diagnostics; empty after a call that worked.
     QString lastError() const;
@@ -38,7 +39,7 @@ public:
 private:
     std::chrono::milliseconds _callTimeout;
     std::chrono::milliseconds _promptTimeout;
-    std::atomic<bool> _interactionAllowed{true};
+    static inline std::atomic<bool> interactionAllowed{true};
     QString _lastError;
 };
 

@@ -17,9 +17,11 @@ private Q_SLOTS:
 
         const QVariant none;
         QTest::newRow("integer") << 0 << QVariant(qint64(65)) << QVariant(65.0) << none << none;
-        QTest::newRow("whole double") << 1 << QVariant(qint64(16)) << QVariant(16.0) << none << none;
+        QTest::newRow("whole double")
+            << 1 << QVariant(qint64(16)) << QVariant(16.0) << none << none;
         QTest::newRow("fractional double") << 2 << none << QVariant(16.5) << none << none;
-        QTest::newRow("numeric text") << 3 << none << none << none << QVariant(QStringLiteral("65"));
+        QTest::newRow("numeric text")
+            << 3 << none << none << none << QVariant(QStringLiteral("65"));
         QTest::newRow("boolean") << 4 << none << none << QVariant(true) << none;
         QTest::newRow("huge double") << 5 << none << QVariant(1e300) << none << none;
     }
@@ -31,7 +33,8 @@ private Q_SLOTS:
         QFETCH(QVariant, asBoolean);
         QFETCH(QVariant, asString);
 
-        const PreferenceValue values[] = {qint64(65), 16.0, 16.5, QStringLiteral("65"), true, 1e300};
+        const PreferenceValue values[] = {qint64(65),           16.0, 16.5,
+                                          QStringLiteral("65"), true, 1e300};
         InMemoryPreferencesStore store;
         const QString key = QStringLiteral("k");
         store.set(key, values[stored]);
@@ -53,6 +56,18 @@ private Q_SLOTS:
         QVERIFY(!store.contains(key));
         QVERIFY(!store.integer(key) && !store.real(key) && !store.boolean(key));
         QVERIFY(!store.string(key) && !store.data(key));
+    }
+
+    void failingWritesReportAndKeepValues() {
+        InMemoryPreferencesStore store;
+        const QString key = QStringLiteral("k");
+        store.set(key, qint64(1));
+        QCOMPARE(store.lastError(), QString());
+        store.failWritesWith = QStringLiteral("disk full");
+        store.set(key, qint64(2));
+        store.remove(key);
+        QCOMPARE(store.lastError(), QStringLiteral("disk full"));
+        QCOMPARE(store.integer(key), qint64(1));
     }
 };
 
