@@ -1,4 +1,5 @@
 #include "FilePreferencesStore.h"
+#include "Preferences.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -114,6 +115,42 @@ private Q_SLOTS:
         const FilePreferencesStore reader(path());
         QVERIFY2(sameValue(reader.value(key), value), readBytes(path()).constData());
         QCOMPARE(reader.keys(), QStringList{key});
+    }
+
+    // Every controller setting written through its typed key comes back after a restart.
+    void settingsSurviveARestart() {
+        ControllerSettings changed;
+        changed.unit = GlucoseUnit::mmol;
+        changed.lowThresholdMgdl = 65;
+        changed.highThresholdMgdl = 250;
+        changed.pollIntervalSeconds = 120;
+        changed.menuBarColorMode = MenuBarColorMode::mono;
+        changed.dropdownAccent = DropdownAccent::pink;
+        changed.menuBarFontSize = 16.0;
+        changed.showDelta = false;
+        changed.showTrendArrow = false;
+        changed.showMiniGraph = true;
+        changed.graphHours = 24;
+        {
+            FilePreferencesStore store(path());
+            QCOMPARE(ControllerSettings::load(store), ControllerSettings());
+            Preferences::unit.write(store, changed.unit);
+            Preferences::lowThresholdMgdl.write(store, changed.lowThresholdMgdl);
+            Preferences::highThresholdMgdl.write(store, changed.highThresholdMgdl);
+            Preferences::pollIntervalSeconds.write(store, changed.pollIntervalSeconds);
+            Preferences::menuBarColorMode.write(store, changed.menuBarColorMode);
+            Preferences::dropdownAccent.write(store, changed.dropdownAccent);
+            Preferences::menuBarFontSize.write(store, changed.menuBarFontSize);
+            Preferences::showDelta.write(store, changed.showDelta);
+            Preferences::showTrendArrow.write(store, changed.showTrendArrow);
+            Preferences::showMiniGraph.write(store, changed.showMiniGraph);
+            Preferences::graphHours.write(store, changed.graphHours);
+            QCOMPARE(store.lastError(), QString());
+        }
+        const FilePreferencesStore reopened(path());
+        QVERIFY(ControllerSettings::load(reopened) == changed);
+        // The font size is still a double on disk, not the integer 16.
+        QVERIFY(sameValue(reopened.value(QStringLiteral("menubar.fontSize")), 16.0));
     }
 
     void removeDeletesTheKey() {
