@@ -35,6 +35,9 @@ std::vector<const Command*> CommandRegistry::all() const {
 QString CommandRegistry::usage() const {
     QString text = QStringLiteral("Usage: dorvelle COMMAND [ARGUMENTS…]\n\nCommands:\n");
     for (const Command* c : all()) {
+        if (c->name.isEmpty()) {
+            continue; // the no-argument default is not a command to type
+        }
         QString line = QStringLiteral("  ") + c->name;
         if (!c->synopsis.isEmpty()) {
             line += QLatin1Char(' ') + c->synopsis;

@@ -13,7 +13,8 @@
 //        list(APPEND APP_SOURCES FooCommand.cpp)
 //        list(APPEND APP_LINKS dorvelle_core ...)
 // Exit codes: 0 success, 1 the operation failed, 2 bad usage (message on stderr, nothing done).
-// No arguments, "--help", "-h" or "help" print the usage text.
+// "--help", "-h" or "help" print the usage text. With no arguments the command registered under
+// the empty name runs (the tray application, once there is one); without it, the usage text.
 
 #include "CommandRegistry.h"
 
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
     const auto& registry = CommandRegistry::instance();
 
     if (args.isEmpty()) {
+        if (const Command* fallback = registry.find(QString())) {
+            Invocation call{argc, argv, QString(), args};
+            return fallback->run(call);
+        }
         printErr(registry.usage());
         return exitUsage;
     }
