@@ -1,6 +1,7 @@
 #include "FilePreferencesStore.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -314,6 +315,9 @@ bool FilePreferencesStore::updateLocked(const QString& key,
             return fail(QStringLiteral("Could not move the damaged %1 aside: %2")
                             .arg(_path, errnoText(errno)));
         }
+        // Not silent: the settings in it are no longer in use.
+        qWarning("dorvelle: %s; it was kept as %s and settings start from their defaults",
+                 qUtf8Printable(current.error), qUtf8Printable(aside));
         current = Snapshot{};
     }
 

@@ -215,6 +215,8 @@ private Q_SLOTS:
         // Reading alone must not touch the damaged file.
         QCOMPARE(readBytes(path()), contents);
 
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("kept as .*\\.corrupt-")));
         store.set(QStringLiteral("display.unit"), PreferenceValue{QStringLiteral("mmol")});
         QCOMPARE(store.lastError(), QString());
         const QStringList aside =
