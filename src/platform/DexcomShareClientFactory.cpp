@@ -1,0 +1,16 @@
+#include "DexcomShareClientFactory.h"
+
+#include "DexcomShareClient.h"
+#include "QNetworkHttpTransport.h"
+
+namespace dorvelle {
+
+ShareClientFactory makeDexcomShareClientFactory() {
+    return [](DexcomRegion region, const QString& accountName,
+              const QString& password) -> std::shared_ptr<ShareClient> {
+        return DexcomShareClient::create(region, accountName, password,
+                                         std::make_shared<QNetworkHttpTransport>(), timerWaiter());
+    };
+}
+
+} // namespace dorvelle
