@@ -62,6 +62,8 @@ QCoro::Task<HttpResult> QNetworkHttpTransport::post(HttpRequest request, CancelT
     if (cancel.isCancelled()) {
         co_return HttpTransferError{HttpTransferTexts::cancelled};
     }
+    // The manager owns its replies: it must not go away while this one is under way.
+    const auto keepAlive = weak_from_this().lock();
 
     QNetworkRequest networkRequest(request.url);
     for (const auto& [name, value] : request.headers) {
@@ -121,13 +123,16 @@ QCoro::Task<HttpResult> QNetworkHttpTransport::post(HttpRequest request, CancelT
         break;
     }
 
-    exchange->body += raw->readAll();
+    if (raw->isOpen()) {
+        exchange->body += raw->readAll();
+    }
     if (exchange->body.size() > maxBytes) {
         co_return HttpTransferError{HttpTransferTexts::tooLarge};
     }
     const QNetworkReply::NetworkError error = raw->error();
     if (error == QNetworkReply::OperationCanceledError) {
-        // Nobody here aborted it: the transfer time-out did.
+        // Nobody here aborted it: the transfer (inactivity) time-out did, which Qt reports as a
+        // cancellation.
         co_return HttpTransferError{HttpTransferTexts::timedOut};
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -21,8 +21,10 @@ struct HttpTransportLimits {
 // HttpTransport on QNetworkAccessManager, one manager for the transport's whole life. Never
 // follows redirects (a 3xx is returned as the answer), always verifies certificates, never
 // waits for connectivity, and gives up on silent transfers, on exchanges that take too long
-// and on answers too large to be a Share reply.
-class QNetworkHttpTransport : public HttpTransport {
+// and on answers too large to be a Share reply. When owned by a shared_ptr it keeps itself
+// alive until every exchange has ended; otherwise it must outlive them.
+class QNetworkHttpTransport : public HttpTransport,
+                              public std::enable_shared_from_this<QNetworkHttpTransport> {
 public:
     // deadlineWaiter runs the exchange time-out; tests inject one that does not sleep.
     explicit QNetworkHttpTransport(HttpTransportLimits limits = {},
