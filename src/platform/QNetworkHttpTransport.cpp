@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 namespace dorvelle {
 
@@ -71,6 +73,12 @@ QCoro::Task<HttpResult> QNetworkHttpTransport::post(HttpRequest request, CancelT
     }
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::ManualRedirectPolicy);
+    if (request.url.scheme() == QLatin1String("https")) {
+        // The default already verifies the peer; say so, so no later default can loosen it.
+        QSslConfiguration tls = networkRequest.sslConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        networkRequest.setSslConfiguration(tls);
+    }
     networkRequest.setTransferTimeout(static_cast<int>(request.transferTimeout.count()));
 
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(

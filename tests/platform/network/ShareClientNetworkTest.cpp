@@ -6,9 +6,14 @@
 #include "ShareTestPrinting.h"
 #include "TaskOutcome.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -313,6 +318,40 @@ private Q_SLOTS:
         QCOMPARE(outcome->error, std::optional(DexcomError::server({}, {})));
         QCOMPARE(server.connections, 1);
         QVERIFY(_sim->requestLog().isEmpty());
+    }
+
+    // A certificate that no trusted authority signed ends the exchange before anything is sent.
+    void untrustedCertificateIsRefused() {
+        const auto read = [](const char* name) {
+            QFile file(QStringLiteral(DORVELLE_SOURCE_DIR "/tests/platform/network/") +
+                       QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(read("untrusted-localhost.crt")));
+        tls.setPrivateKey(QSslKey(read("untrusted-localhost.key"), QSsl::Rsa));
+        QVERIFY(!tls.localCertificate().isNull() && !tls.privateKey().isNull());
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QByteArray received;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket,
+                        [&received, socket] { received += socket->readAll(); });
+            }
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        useService(QUrl(QStringLiteral("https://127.0.0.1:%1/ShareWebServices/Services/")
+                            .arg(server.serverPort())));
+
+        const auto client = makeClient();
+        const auto outcome = start(client->authenticate(false));
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->error);
+        QCOMPARE(outcome->error->kind, DexcomError::Kind::network);
+        QVERIFY2(outcome->error->detail.contains(QLatin1String("SSL")),
+                 qPrintable(outcome->error->detail));
+        QVERIFY(received.isEmpty());
     }
 
     // The transport on its own: what it hands back for answers that are not 200.
