@@ -139,9 +139,10 @@ QCoro::Task<void> DexcomShareClient::authenticate(bool retrying, CancelToken can
 
     const auto task = std::make_shared<SignInTask>();
     _authTask = task;
+    // Linked before the task starts, so a caller that is already cancelled sends nothing.
+    const int cancelId = cancel.onCancel([task] { task->cancel.cancel(); });
     // Runs detached: it finishes even if every caller stops waiting.
     runSignIn(task, retrying);
-    const int cancelId = cancel.onCancel([task] { task->cancel.cancel(); });
     // The starter waits for the outcome even when cancelled: the task ends soon after with the
     // error of its last attempt.
     const CancelToken never;

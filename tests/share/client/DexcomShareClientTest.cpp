@@ -220,6 +220,17 @@ private Q_SLOTS:
         QCOMPARE(f.transport->requests.size(), 1);
     }
 
+    void alreadyCancelledCallerSendsNothing() {
+        Fixture f;
+        CancelSource cancel;
+        cancel.cancel();
+        const auto outcome = start(f.client->latestReadings(1440, 288, cancel.token()));
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->error, std::optional(DexcomError::network(HttpTransferTexts::cancelled)));
+        QVERIFY(f.transport->requests.isEmpty());
+        QVERIFY(!f.client->isSigningIn());
+    }
+
     // A caller that joined stops waiting; the sign-in goes on for the one that started it.
     void cancelledJoinerOnlyStopsWaiting() {
         Fixture f;
