@@ -194,6 +194,7 @@ FilePreferencesStore::Snapshot FilePreferencesStore::readFile(const QString& pat
         snapshot.identity = identityOf(path);
         if (snapshot.identity.exists) {
             snapshot.damaged = true;
+            snapshot.unreadable = true;
             snapshot.error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
         }
         return snapshot;
@@ -209,6 +210,7 @@ FilePreferencesStore::Snapshot FilePreferencesStore::readFile(const QString& pat
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         snapshot.damaged = true;
+        snapshot.unreadable = true;
         snapshot.error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
         return snapshot;
     }
@@ -230,7 +232,8 @@ FilePreferencesStore::Snapshot FilePreferencesStore::readFile(const QString& pat
 void FilePreferencesStore::refreshLocked() const {
     if (!_loaded || identityOf(_path) != _cache.identity) {
         _cache = readFile(_path);
-        _loaded = true;
+        // A failed read is tried again next time, even if the file has not changed.
+        _loaded = !_cache.unreadable;
     }
 }
 
@@ -301,6 +304,11 @@ bool FilePreferencesStore::updateLocked(const QString& key,
 
     // Another process may have written since this one last read.
     Snapshot current = readFile(_path);
+    if (current.unreadable) {
+        // Often passing (out of descriptors, I/O error): replacing the file now would lose
+        // every setting in it.
+        return fail(current.error);
+    }
     if (current.damaged) {
         // Keep the damaged file for the user (or a support request) instead of overwriting it.
         const QString stamp =

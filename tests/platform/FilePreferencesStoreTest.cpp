@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -339,6 +340,43 @@ private Q_SLOTS:
 
         store.set(QStringLiteral("b"), PreferenceValue{qint64(2)});
         QCOMPARE(store.lastError(), QString());
+    }
+
+    // A good file that cannot be opened for a moment (here: no descriptors left, as in a process
+    // that ran out of them) is neither moved aside nor replaced, and reads work again afterwards.
+    void fileThatCannotBeOpenedIsLeftAlone() {
+        FilePreferencesStore store(path());
+        store.set(QStringLiteral("range.lowMgdl"), PreferenceValue{qint64(65)});
+        const QByteArray before = readBytes(path());
+        const FilePreferencesStore reader(path());
+
+        // The lowest free descriptor: every one below it is in use.
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        struct rlimit saved {};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        const auto limitTo = [&](rlim_t descriptors) {
+            struct rlimit limit = saved;
+            limit.rlim_cur = descriptors;
+            return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        };
+        // No descriptor at all for the reader; exactly one (the lock) for the writer.
+        QVERIFY(limitTo(rlim_t(lowestFree)));
+        const auto readWhileStarved = reader.value(QStringLiteral("range.lowMgdl"));
+        QVERIFY(limitTo(rlim_t(lowestFree) + 1));
+        store.set(QStringLiteral("graph.hours"), PreferenceValue{qint64(6)});
+        const QString writeError = store.lastError();
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+
+        QVERIFY(!readWhileStarved);
+        QVERIFY(!writeError.isEmpty());
+        QCOMPARE(readBytes(path()), before);
+        QCOMPARE(QDir(QFileInfo(path()).absolutePath())
+                     .entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files),
+                 QStringList());
+        QVERIFY(sameValue(reader.value(QStringLiteral("range.lowMgdl")), qint64(65)));
+        QVERIFY(sameValue(store.value(QStringLiteral("range.lowMgdl")), qint64(65)));
     }
 
     void defaultPathFollowsXdg_data() {
