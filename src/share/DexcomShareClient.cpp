@@ -177,7 +177,11 @@ QCoro::Task<void> DexcomShareClient::runSignIn(std::shared_ptr<SignInTask> task,
             break;
         }
         const std::chrono::nanoseconds delay = delays[attempt];
-        co_await _waiter(delay, cancel);
+        try {
+            co_await _waiter(delay, cancel);
+        } catch (...) {
+            // A wait that breaks off is a wait cut short: the callers must still get an outcome.
+        }
         ++attempt;
     }
     if (_authTask == task) {
