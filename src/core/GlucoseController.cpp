@@ -1,0 +1,491 @@
+#include "GlucoseController.h"
+
+#include "GlucoseSnapshot.h"
+#include "StatusTexts.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace dorvelle {
+
+namespace {
+
+// Bounds of one wait of the poll loop. A stored interval is used as it is, but 0 or a negative
+// number must not turn the loop into a stream of requests, and an absurdly large one must not
+// overflow the deadline.
+constexpr qint64 shortestWaitSeconds = 10;
+constexpr qint64 longestWaitSeconds = 7 * 24 * 3600;
+
+DexcomError asDexcomError(std::exception_ptr thrown) {
+    try {
+        std::rethrow_exception(std::move(thrown));
+    } catch (const DexcomError& error) {
+        return error;
+    } catch (const std::exception& error) {
+        return DexcomError::network(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        return DexcomError::network(QStringLiteral("Unknown error"));
+    }
+}
+
+} // namespace
+
+GlucoseController::GlucoseController(std::shared_ptr<CredentialsStore> store,
+                                     std::shared_ptr<PreferencesStore> defaults,
+                                     ShareClientFactory makeClient,
+                                     ControllerEnvironment environment, QObject* parent)
+    : QObject(parent)
+    , _state(GlucoseDisplayState::loading())
+    , _store(std::move(store))
+    , _defaults(std::move(defaults))
+    , _makeClient(std::move(makeClient))
+    , _awakeSince(environment.clock->now())
+    , _clock(std::move(environment.clock))
+    , _sleeper(std::move(environment.sleeper))
+    , _alertHooks(std::move(environment.alertHooks)) {
+    const ControllerSettings settings = ControllerSettings::load(*_defaults);
+    _unit = settings.unit;
+    _lowThresholdMgdl = settings.lowThresholdMgdl;
+    _highThresholdMgdl = settings.highThresholdMgdl;
+    _pollIntervalSeconds = settings.pollIntervalSeconds;
+    _menuBarColorMode = settings.menuBarColorMode;
+    _dropdownAccent = settings.dropdownAccent;
+    _menuBarFontSize = settings.menuBarFontSize;
+    _showDelta = settings.showDelta;
+    _showTrendArrow = settings.showTrendArrow;
+    _showMiniGraph = settings.showMiniGraph;
+    _graphHours = settings.graphHours;
+
+    if (environment.wakeSource) {
+        _wakeObserver = environment.wakeSource;
+        connect(environment.wakeSource, &WakeSource::woke, this, &GlucoseController::onWake);
+    }
+    start();
+}
+
+GlucoseController::~GlucoseController() {
+    // Ends the loop at its next check; its coroutine holds the controller only weakly.
+    stopPolling();
+}
+
+void GlucoseController::start() {
+    if (const auto credentials = _store->load()) {
+        setAccount(credentials->accountName);
+        setRegion(credentials->region);
+        setClient(
+            _makeClient(credentials->region, credentials->accountName, credentials->password));
+        setState(GlucoseDisplayState::loading());
+    } else {
+        setAccount(std::nullopt);
+        setClient(nullptr);
+        setState(GlucoseDisplayState::signedOut());
+    }
+    startPolling();
+}
+
+void GlucoseController::startPolling() {
+    if (!_client || _pollTask) {
+        return;
+    }
+    _pollTask.emplace();
+    // Detached: the task keeps its own frame alive and ends when its token is cancelled.
+    pollLoop(_pollTask->token());
+}
+
+void GlucoseController::stopPolling() {
+    if (_pollTask) {
+        _pollTask->cancel();
+        _pollTask.reset();
+    }
+}
+
+QCoro::Task<void> GlucoseController::pollLoop(CancelToken token) {
+    const QPointer<GlucoseController> self = this;
+    // The sleeper must outlive a wait even when the controller goes away during it.
+    const std::shared_ptr<Sleeper> sleeper = _sleeper;
+    while (true) {
+        if (token.isCancelled() || !self) {
+            co_return;
+        }
+        const RefreshOutcome outcome = co_await self->refresh();
+        if (token.isCancelled() || !self) {
+            co_return;
+        }
+        const qint64 waitSeconds =
+            outcome == RefreshOutcome::rateLimited
+                ? rateLimitedWaitSeconds
+                : std::clamp(self->_pollIntervalSeconds, shortestWaitSeconds, longestWaitSeconds);
+        const MonotonicTime deadline = sleeper->monotonicNow() + std::chrono::seconds{waitSeconds};
+        co_await sleeper->sleepUntil(deadline, token);
+    }
+}
+
+QCoro::Task<RefreshOutcome> GlucoseController::refresh() {
+    const QPointer<GlucoseController> self = this;
+    const RefreshOutcome outcome = co_await refreshOnce();
+    if (self) {
+        Q_EMIT self->refreshFinished(outcome);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<RefreshOutcome> GlucoseController::refreshOnce() {
+    if (!_client) {
+        co_return RefreshOutcome::normal;
+    }
+    // After every suspension: the controller may be gone, or the account switched.
+    const QPointer<GlucoseController> self = this;
+    const qint64 generation = _clientGeneration;
+
+    if (_alertHooks.beforeFetch) {
+        co_await _alertHooks.beforeFetch(*this);
+        if (!self || self->_clientGeneration != generation) {
+            co_return RefreshOutcome::normal;
+        }
+    }
+
+    setLastRefreshAt(_clock->now());
+    const std::shared_ptr<ShareClient> client = _client;
+    QList<GlucoseReading> readings;
+    std::exception_ptr thrown;
+    try {
+        readings = co_await client->latestReadings(historyMinutes, historyMaxCount);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    if (!self || self->_clientGeneration != generation) {
+        co_return RefreshOutcome::normal;
+    }
+
+    if (thrown) {
+        const DexcomError error = asDexcomError(thrown);
+        setState(GlucoseDisplayState::error(error, _lastReading));
+        if (_alertHooks.afterRefresh) {
+            _alertHooks.afterRefresh(*this, std::nullopt);
+        }
+        co_return error.kind == DexcomError::Kind::rateLimited ? RefreshOutcome::rateLimited
+                                                               : RefreshOutcome::normal;
+    }
+
+    // Newest first; readings with equal timestamps keep the service's order.
+    std::stable_sort(
+        readings.begin(), readings.end(),
+        [](const GlucoseReading& a, const GlucoseReading& b) { return a.timestamp > b.timestamp; });
+    if (readings.isEmpty()) {
+        setState(GlucoseDisplayState::error(
+            DexcomError::server(
+                QStringLiteral("NoData"),
+                QStringLiteral("No readings.  Check the sensor is active and Share is on.")),
+            _lastReading));
+        if (_alertHooks.afterRefresh) {
+            _alertHooks.afterRefresh(*this, std::nullopt);
+        }
+        co_return RefreshOutcome::normal;
+    }
+
+    const GlucoseReading latest = readings.first();
+    setLastReading(latest);
+    setHistory(std::move(readings));
+    setState(GlucoseDisplayState::loaded(latest));
+    saveSnapshot(latest);
+    if (_alertHooks.afterRefresh) {
+        _alertHooks.afterRefresh(*this, latest);
+    }
+    co_return RefreshOutcome::normal;
+}
+
+QCoro::Task<void> GlucoseController::refreshIfStale(double olderThanSeconds) {
+    if (!_client) {
+        co_return;
+    }
+    if (_lastRefreshAt && secondsBetween(*_lastRefreshAt, _clock->now()) < olderThanSeconds) {
+        co_return;
+    }
+    co_await refresh();
+}
+
+void GlucoseController::onWake() {
+    setAwakeSince(_clock->now());
+    // The poll loop keeps its own schedule; this is one extra refresh.
+    refresh();
+}
+
+QCoro::Task<std::optional<DexcomError>> GlucoseController::signIn(QString account, QString password,
+                                                                  DexcomRegion region) {
+    const QPointer<GlucoseController> self = this;
+    const std::shared_ptr<ShareClient> candidate = _makeClient(region, account, password);
+    if (!_client) {
+        setState(GlucoseDisplayState::loading());
+    }
+
+    std::exception_ptr thrown;
+    try {
+        co_await candidate->authenticate(true);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    if (thrown) {
+        const DexcomError error = asDexcomError(thrown);
+        if (self && !self->_client) {
+            self->setState(GlucoseDisplayState::error(error, self->_lastReading));
+        }
+        co_return error;
+    }
+    if (!self) {
+        co_return std::nullopt;
+    }
+
+    // A keyring that refuses the password does not stop the switch: the account works for this
+    // run and the caller is told.
+    if (!_store->save(account, password, region)) {
+        Q_EMIT credentialsNotSaved();
+    }
+    setAccount(account);
+    setRegion(region);
+    stopPolling();
+    setClient(candidate);
+    bumpClientGeneration();
+    forgetAccountData();
+    setState(GlucoseDisplayState::loading());
+    startPolling();
+    co_return std::nullopt;
+}
+
+void GlucoseController::signOut() {
+    stopPolling();
+    _store->clear();
+    setClient(nullptr);
+    bumpClientGeneration();
+    setAccount(std::nullopt);
+    setRegion(std::nullopt);
+    forgetAccountData();
+    setState(GlucoseDisplayState::signedOut());
+}
+
+void GlucoseController::forgetAccountData() {
+    setLastReading(std::nullopt);
+    setHistory({});
+    if (_alertHooks.resetAlertMemory) {
+        _alertHooks.resetAlertMemory(*this);
+    }
+    Preferences::latestReading.remove(*_defaults);
+}
+
+void GlucoseController::saveSnapshot(const GlucoseReading& latest) {
+    const QByteArray json = GlucoseSnapshot::from(latest).toJson();
+    if (json.isEmpty()) {
+        return;
+    }
+    // Polls repeat the same newest reading for minutes: skip rewriting identical bytes.
+    if (Preferences::latestReading.read(*_defaults) == json) {
+        return;
+    }
+    Preferences::latestReading.write(*_defaults, json);
+}
+
+// --- Readout -------------------------------------------------------------------------------
+
+std::optional<QString> GlucoseController::deltaText(Instant now) const {
+    return dorvelle::deltaText(_showDelta, _history, _unit, now);
+}
+
+QString GlucoseController::menuBarTitle(Instant now) const {
+    return dorvelle::menuBarTitle(_state, _unit, now, deltaText(now), _showTrendArrow);
+}
+
+QString GlucoseController::statusToolTip(Instant now) const {
+    return dorvelle::statusToolTip(_state, _unit, now);
+}
+
+std::optional<GlucoseRangeStatus> GlucoseController::currentStatus() const {
+    return dorvelle::currentStatus(_state, range());
+}
+
+std::optional<TimeInRangeStats> GlucoseController::timeInRangeStats(Instant now) const {
+    return TimeInRangeStats::compute(_history, range(), now);
+}
+
+std::optional<Sparkline::Layout> GlucoseController::miniGraphLayout() const {
+    if (!_showMiniGraph) {
+        return std::nullopt;
+    }
+    return Sparkline::layout(Sparkline::window(_history, menuBarGraphHours), _lowThresholdMgdl,
+                             _highThresholdMgdl, 10);
+}
+
+// --- Setters -------------------------------------------------------------------------------
+
+void GlucoseController::setUnit(GlucoseUnit unit) {
+    if (_unit == unit) {
+        return;
+    }
+    _unit = unit;
+    Preferences::unit.write(*_defaults, unit);
+    Q_EMIT unitChanged();
+}
+
+void GlucoseController::setLowThresholdMgdl(qint64 mgdl) {
+    if (_lowThresholdMgdl == mgdl) {
+        return;
+    }
+    _lowThresholdMgdl = mgdl;
+    Preferences::lowThresholdMgdl.write(*_defaults, mgdl);
+    Q_EMIT lowThresholdMgdlChanged();
+}
+
+void GlucoseController::setHighThresholdMgdl(qint64 mgdl) {
+    if (_highThresholdMgdl == mgdl) {
+        return;
+    }
+    _highThresholdMgdl = mgdl;
+    Preferences::highThresholdMgdl.write(*_defaults, mgdl);
+    Q_EMIT highThresholdMgdlChanged();
+}
+
+void GlucoseController::setPollIntervalSeconds(qint64 seconds) {
+    if (_pollIntervalSeconds == seconds) {
+        return;
+    }
+    _pollIntervalSeconds = seconds;
+    Preferences::pollIntervalSeconds.write(*_defaults, seconds);
+    Q_EMIT pollIntervalSecondsChanged();
+    stopPolling();
+    startPolling();
+}
+
+void GlucoseController::setMenuBarColorMode(MenuBarColorMode mode) {
+    if (_menuBarColorMode == mode) {
+        return;
+    }
+    _menuBarColorMode = mode;
+    Preferences::menuBarColorMode.write(*_defaults, mode);
+    Q_EMIT menuBarColorModeChanged();
+}
+
+void GlucoseController::setDropdownAccent(DropdownAccent accent) {
+    if (_dropdownAccent == accent) {
+        return;
+    }
+    _dropdownAccent = accent;
+    Preferences::dropdownAccent.write(*_defaults, accent);
+    Q_EMIT dropdownAccentChanged();
+}
+
+void GlucoseController::setMenuBarFontSize(double points) {
+    if (_menuBarFontSize == points) {
+        return;
+    }
+    _menuBarFontSize = points;
+    Preferences::menuBarFontSize.write(*_defaults, points);
+    Q_EMIT menuBarFontSizeChanged();
+}
+
+void GlucoseController::setShowDelta(bool show) {
+    if (_showDelta == show) {
+        return;
+    }
+    _showDelta = show;
+    Preferences::showDelta.write(*_defaults, show);
+    Q_EMIT showDeltaChanged();
+}
+
+void GlucoseController::setShowTrendArrow(bool show) {
+    if (_showTrendArrow == show) {
+        return;
+    }
+    _showTrendArrow = show;
+    Preferences::showTrendArrow.write(*_defaults, show);
+    Q_EMIT showTrendArrowChanged();
+}
+
+void GlucoseController::setShowMiniGraph(bool show) {
+    if (_showMiniGraph == show) {
+        return;
+    }
+    _showMiniGraph = show;
+    Preferences::showMiniGraph.write(*_defaults, show);
+    Q_EMIT showMiniGraphChanged();
+}
+
+void GlucoseController::setGraphHours(qint64 hours) {
+    if (_graphHours == hours) {
+        return;
+    }
+    _graphHours = hours;
+    Preferences::graphHours.write(*_defaults, hours);
+    Q_EMIT graphHoursChanged();
+    if (_client) {
+        refresh();
+    }
+}
+
+// --- Internal state ------------------------------------------------------------------------
+
+void GlucoseController::setState(GlucoseDisplayState state) {
+    if (_state == state) {
+        return;
+    }
+    _state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+void GlucoseController::setHistory(QList<GlucoseReading> history) {
+    if (_history == history) {
+        return;
+    }
+    _history = std::move(history);
+    Q_EMIT historyChanged();
+}
+
+void GlucoseController::setAccount(std::optional<QString> account) {
+    if (_account == account) {
+        return;
+    }
+    _account = std::move(account);
+    Q_EMIT accountChanged();
+}
+
+void GlucoseController::setRegion(std::optional<DexcomRegion> region) {
+    if (_region == region) {
+        return;
+    }
+    _region = region;
+    Q_EMIT regionChanged();
+}
+
+void GlucoseController::setClient(std::shared_ptr<ShareClient> client) {
+    _client = std::move(client);
+}
+
+void GlucoseController::bumpClientGeneration() {
+    // Results of a replaced or dropped client must never be applied.
+    ++_clientGeneration;
+    Q_EMIT clientGenerationChanged();
+}
+
+void GlucoseController::setLastReading(std::optional<GlucoseReading> reading) {
+    if (_lastReading == reading) {
+        return;
+    }
+    _lastReading = reading;
+    Q_EMIT lastReadingChanged();
+}
+
+void GlucoseController::setLastRefreshAt(std::optional<Instant> at) {
+    if (_lastRefreshAt == at) {
+        return;
+    }
+    _lastRefreshAt = at;
+    Q_EMIT lastRefreshAtChanged();
+}
+
+void GlucoseController::setAwakeSince(Instant at) {
+    if (_awakeSince == at) {
+        return;
+    }
+    _awakeSince = at;
+    Q_EMIT awakeSinceChanged();
+}
+
+} // namespace dorvelle
