@@ -164,6 +164,13 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// A read that failed although the permissions allow it failed for a passing reason (no
+// descriptors left, an I/O error). A file we may not read at all (left behind by another user)
+// is handled like a damaged one.
+bool readableInPrinciple(const QString& path) {
+    return ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+}
+
 } // namespace
 
 FilePreferencesStore::FilePreferencesStore(QString path)
@@ -194,7 +201,7 @@ FilePreferencesStore::Snapshot FilePreferencesStore::readFile(const QString& pat
         snapshot.identity = identityOf(path);
         if (snapshot.identity.exists) {
             snapshot.damaged = true;
-            snapshot.unreadable = true;
+            snapshot.unreadable = readableInPrinciple(path);
             snapshot.error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
         }
         return snapshot;
@@ -210,7 +217,7 @@ FilePreferencesStore::Snapshot FilePreferencesStore::readFile(const QString& pat
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         snapshot.damaged = true;
-        snapshot.unreadable = true;
+        snapshot.unreadable = readableInPrinciple(path);
         snapshot.error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
         return snapshot;
     }

@@ -27,9 +27,10 @@ namespace dorvelle {
 // is read again, changed, written to a temporary file, synced and renamed over the old one, so
 // writers in other processes never lose each other's keys and a reader never sees half a file.
 // Reads re-read the file whenever it changed on disk. The folder is created 0700, the file is
-// 0600. A file that cannot be read or parsed reads as empty. One that does not parse is renamed
-// to "<file>.corrupt-<UTC yyyyMMddTHHmmssZ>" before the first write replaces it; one that cannot
-// be read at all is left alone and writes fail until it can be read again.
+// 0600. A file that cannot be read or parsed reads as empty. One that does not parse, or that
+// we lack permission to read, is renamed to "<file>.corrupt-<UTC yyyyMMddTHHmmssZ>" before the
+// first write replaces it; one whose read failed for a passing reason (no descriptors left, an
+// I/O error) is left alone and writes fail until it can be read again.
 class FilePreferencesStore final : public PreferencesStore {
 public:
     explicit FilePreferencesStore(QString path);
@@ -66,7 +67,7 @@ private:
         bool damaged = false;
         QString error;
         FileIdentity identity;
-        // The file exists but could not be read (no descriptors, I/O error, no permission):
+        // The file exists and may be read but the read failed (no descriptors, I/O error):
         // nothing is known about its contents, so it is neither cached nor replaced.
         bool unreadable = false;
     };

@@ -379,6 +379,29 @@ private Q_SLOTS:
         QVERIFY(sameValue(store.value(QStringLiteral("range.lowMgdl")), qint64(65)));
     }
 
+    // A file we may not read (left behind by another user) is kept aside like a damaged one, so
+    // settings can be saved again.
+    void fileWithoutReadPermissionIsKeptAside() {
+        if (::geteuid() == 0) {
+            QSKIP("root reads every file");
+        }
+        FilePreferencesStore store(path());
+        store.set(QStringLiteral("range.lowMgdl"), PreferenceValue{qint64(65)});
+        QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0) == 0);
+        const FilePreferencesStore reader(path());
+        QVERIFY(!reader.value(QStringLiteral("range.lowMgdl")));
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("kept as .*\\.corrupt-")));
+        store.set(QStringLiteral("graph.hours"), PreferenceValue{qint64(6)});
+        QCOMPARE(store.lastError(), QString());
+        QCOMPARE(FilePreferencesStore(path()).keys(), QStringList{QStringLiteral("graph.hours")});
+        QCOMPARE(QDir(QFileInfo(path()).absolutePath())
+                     .entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files)
+                     .size(),
+                 1);
+    }
+
     void defaultPathFollowsXdg_data() {
         QTest::addColumn<QByteArray>("configHome");
         QTest::addColumn<QString>("expected");
