@@ -14,7 +14,7 @@ namespace {
 // Bounds of one wait of the poll loop. A stored interval is used as it is, but 0 or a negative
 // number must not turn the loop into a stream of requests, and an absurdly large one must not
 // overflow the deadline.
-constexpr qint64 shortestWaitSeconds = 10;
+constexpr qint64 shortestWaitSeconds = 5;
 constexpr qint64 longestWaitSeconds = 7 * 24 * 3600;
 
 DexcomError asDexcomError(std::exception_ptr thrown) {

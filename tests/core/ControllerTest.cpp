@@ -383,7 +383,7 @@ private Q_SLOTS:
         h.lineUp()->fallback = QList{reading(100, 0)};
         auto& c = h.make();
         QCOMPARE(c.pollIntervalSeconds(), qint64{0});
-        QCOMPARE(h.time->requestedWaits, QList<double>{10});
+        QCOMPARE(h.time->requestedWaits, QList<double>{5});
     }
 
     void wakeRefreshesAtOnceAndNotesTheTime() {

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the controller-based commands share: the profile they run against, building the
+// controller with the real clock, sleeper, wake source and Share client, the headless output
+// and a clean exit on SIGINT/SIGTERM.
+
+#include "CredentialsStore.h"
+#include "GlucoseController.h"
+#include "PreferencesStore.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace dorvelle::app {
+
+// Where settings and the password live.
+struct Profile {
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<Keychain> keychain;
+    // Refers to the two above: keep the profile alive as long as the controller.
+    std::shared_ptr<CredentialsStore> credentials;
+
+    // $XDG_CONFIG_HOME/dorvelle and the Secret Service.
+    static Profile user();
+    // In memory only: nothing outlives the process.
+    static Profile throwAway();
+};
+
+// A controller on the real clock and system bus; the Share URL follows DORVELLE_SHARE_URL.
+std::unique_ptr<GlucoseController> makeController(const Profile& profile,
+                                                  QObject* parent = nullptr);
+
+enum class HeadlessFormat { plain, json };
+
+// Takes "--format plain|json" (or "--format=…") out of args; false when its value is missing or
+// unknown. Leaves format alone when the option is not given.
+bool takeFormatOption(QStringList& args, HeadlessFormat& format);
+
+// One line per change of what the tray would show: the title (plain) or an object with the
+// title, the tooltip and a class for styling (json). Prints the first line at once.
+class HeadlessPrinter : public QObject {
+    Q_OBJECT
+public:
+    HeadlessPrinter(GlucoseController& controller, HeadlessFormat format,
+                    QObject* parent = nullptr);
+
+    // The line for the controller's current state at its clock's now.
+    static QString line(const GlucoseController& controller, HeadlessFormat format);
+    // "low", "in-range", "high", or "signed-out", "loading", "error".
+    static QString stateClass(const GlucoseController& controller);
+
+private:
+    void scheduleUpdate();
+    void update();
+
+    GlucoseController& _controller;
+    HeadlessFormat _format;
+    QString _last;
+    bool _updateScheduled = false;
+};
+
+// Quits the running QCoreApplication with exit code 0 on SIGINT or SIGTERM.
+void quitOnTerminationSignals();
+
+} // namespace dorvelle::app
