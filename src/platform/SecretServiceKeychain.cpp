@@ -137,9 +137,16 @@ private:
     GHashTable* _table;
 };
 
-// How many items match, locked or not; nothing when the search failed.
-std::optional<int> countItems(const Attributes& attributes, std::chrono::milliseconds timeout,
-                              QString& error) {
+struct ItemCount {
+    int unlocked = 0;
+    int locked = 0;
+    int total() const { return unlocked + locked; }
+};
+
+// How many items match, locked and unlocked; nothing when the search failed. Searching never
+// unlocks anything.
+std::optional<ItemCount> countItems(const Attributes& attributes, std::chrono::milliseconds timeout,
+                                    QString& error) {
     BoundedCall call(timeout);
     secret_password_searchv(passwordSchema(), attributes.table(), SECRET_SEARCH_ALL,
                             call.cancellable(), &BoundedCall::ready, &call);
@@ -155,7 +162,14 @@ std::optional<int> countItems(const Attributes& attributes, std::chrono::millise
         error = describe(failure.get(), "Searching the keyring");
         return std::nullopt;
     }
-    const int count = static_cast<int>(g_list_length(items));
+    ItemCount count;
+    for (const GList* item = items; item; item = item->next) {
+        if (SECRET_IS_ITEM(item->data) && secret_item_get_locked(SECRET_ITEM(item->data))) {
+            ++count.locked;
+        } else {
+            ++count.unlocked;
+        }
+    }
     g_list_free_full(items, g_object_unref);
     return count;
 }
@@ -226,6 +240,21 @@ KeychainLookup SecretServiceKeychain::findGenericPassword(const QString& service
                                                           const QString& account) {
     _lastError.clear();
     const Attributes attributes(service, account);
+    // A lookup that meets only locked items asks the keyring to unlock them, which shows a
+    // prompt; while prompts are off such an item is reported as unreadable instead.
+    if (!interactionAllowed) {
+        const auto count = countItems(attributes, _callTimeout, _lastError);
+        if (!count) {
+            return {KeychainStatus::failure, {}};
+        }
+        if (count->unlocked == 0) {
+            if (count->locked > 0) {
+                _lastError = QStringLiteral("Reading the password: the item is locked");
+                return {KeychainStatus::failure, {}};
+            }
+            return {KeychainStatus::itemNotFound, {}};
+        }
+    }
     BoundedCall call(_callTimeout);
     secret_password_lookupv(passwordSchema(), attributes.table(), call.cancellable(),
                             &BoundedCall::ready, &call);
@@ -255,7 +284,7 @@ KeychainLookup SecretServiceKeychain::findGenericPassword(const QString& service
     if (!count) {
         return {KeychainStatus::failure, {}};
     }
-    if (*count > 0) {
+    if (count->total() > 0) {
         _lastError = QStringLiteral("Reading the password: the item is locked");
         return {KeychainStatus::failure, {}};
     }
@@ -271,7 +300,7 @@ KeychainStatus SecretServiceKeychain::addGenericPassword(const QString& service,
     if (!count) {
         return KeychainStatus::failure;
     }
-    if (*count > 0) {
+    if (count->total() > 0) {
         return KeychainStatus::duplicateItem;
     }
     // Storing into a locked collection would pop up an unlock prompt.

@@ -17,6 +17,7 @@ namespace dorvelle {
 // here runs asynchronously on a private main context instead and is cancelled after
 // callTimeout, so a frozen or missing keyring costs at most that long and reports failure.
 // An unlock request waits for the user's answer to the system prompt up to promptTimeout.
+// While user interaction is off no call prompts: a locked item reads as a failure.
 class SecretServiceKeychain final : public Keychain {
 public:
     explicit SecretServiceKeychain(

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 #include <sys/types.h>
 
@@ -52,6 +53,40 @@ QStringList filesContaining(const QString& folder, const QByteArray& needle) {
     }
     return hits;
 }
+
+// Counts the unlock and prompt requests this process sends on the session bus that libsecret
+// shares with it.
+class PromptRequestCounter {
+public:
+    PromptRequestCounter()
+        : _bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        _filter =
+            g_dbus_connection_add_filter(_bus, &PromptRequestCounter::filter, &_count, nullptr);
+    }
+    ~PromptRequestCounter() {
+        g_dbus_connection_remove_filter(_bus, _filter);
+        g_object_unref(_bus);
+    }
+    PromptRequestCounter(const PromptRequestCounter&) = delete;
+    PromptRequestCounter& operator=(const PromptRequestCounter&) = delete;
+
+    int count() const { return _count.load(); }
+
+private:
+    static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming,
+                                gpointer count) {
+        const char* member = g_dbus_message_get_member(message);
+        if (!incoming && member &&
+            (qstrcmp(member, "Unlock") == 0 || qstrcmp(member, "Prompt") == 0)) {
+            ++*static_cast<std::atomic<int>*>(count);
+        }
+        return message;
+    }
+
+    GDBusConnection* _bus;
+    guint _filter = 0;
+    std::atomic<int> _count{0};
+};
 
 } // namespace
 
@@ -194,11 +229,20 @@ private Q_SLOTS:
         // No prompter runs on this bus, so the unlock request is refused.
         QCOMPARE(store.load(), std::nullopt);
         QVERIFY(!store.save(account, QStringLiteral("pw2"), DexcomRegion::jp));
+
+        // With prompts off nothing may ask the keyring to unlock (that would put a prompt in
+        // front of the user): a locked item is only reported.
+        const PromptRequestCounter prompts;
         _keychain.setUserInteractionAllowed(false);
+        const KeychainLookup lockedLookup = _keychain.findGenericPassword(primary, account);
+        const QString lockedError = _keychain.lastError();
         QCOMPARE(_keychain.addGenericPassword(primary, QStringLiteral("frank"), "x"),
                  KeychainStatus::failure);
         QCOMPARE(_keychain.unlockDefaultKeychain(), KeychainStatus::failure);
         _keychain.setUserInteractionAllowed(true);
+        QCOMPARE(lockedLookup.status, KeychainStatus::failure);
+        QVERIFY2(lockedError.contains(QLatin1String("locked")), qPrintable(lockedError));
+        QCOMPARE(prompts.count(), 0);
     }
 };
 
