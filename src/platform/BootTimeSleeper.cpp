@@ -84,6 +84,10 @@ private:
     std::unique_ptr<QSocketNotifier> _notifier;
 };
 
+struct LaterDeleter {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
 } // namespace
 
 MonotonicTime BootTimeSleeper::monotonicNow() const {
@@ -96,7 +100,9 @@ QCoro::Task<bool> BootTimeSleeper::sleepUntil(MonotonicTime deadline, CancelToke
     if (cancel.isCancelled()) {
         co_return false;
     }
-    auto timer = std::make_unique<BootTimer>(deadline);
+    // The awaiting coroutine resumes inside the timer's own signal and may end there: delete
+    // the timer (and its notifier) from the event loop, not from inside that emission.
+    const std::unique_ptr<BootTimer, LaterDeleter> timer(new BootTimer(deadline));
     QPointer<BootTimer> guard = timer.get();
     const int callback = cancel.onCancel([guard] {
         if (guard) {
