@@ -1,5 +1,6 @@
 // The dorvelle commands that talk to the Share service, run as processes against the simulator
 // over loopback, with a private profile and the real Secret Service of the test's session.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -138,16 +139,27 @@ private Q_SLOTS:
         QCOMPARE(r.out, QString());
     }
 
+    void signedOutHeadlessLineAndStatus_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain by default") << QStringList() << QStringLiteral("DV\n");
+        QTest::newRow("plain") << QStringList{QStringLiteral("--format"), QStringLiteral("plain")}
+                               << QStringLiteral("DV\n");
+        QTest::newRow("json") << QStringList{QStringLiteral("--format=json")}
+                              << QStringLiteral("{\"text\":\"DV\",\"tooltip\":\"Dorvelle - not "
+                                                "signed in.  Add your Dexcom account in "
+                                                "Settings.\",\"class\":\"signed-out\"}\n");
+    }
     void signedOutHeadlessLineAndStatus() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, line);
         QProcess p;
         p.setProcessEnvironment(environment());
         p.start(binary(QStringLiteral("dorvelle")),
-                {QStringLiteral("--headless"), QStringLiteral("--format"), QStringLiteral("json")});
+                QStringList{QStringLiteral("--headless")} + options);
         QVERIFY(p.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 10000);
-        QCOMPARE(QString::fromUtf8(p.readLine()),
-                 QStringLiteral("{\"text\":\"DV\",\"tooltip\":\"Dorvelle - not signed in.  Add "
-                                "your Dexcom account in Settings.\",\"class\":\"signed-out\"}\n"));
+        QCOMPARE(QString::fromUtf8(p.readLine()), line);
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -160,6 +172,44 @@ private Q_SLOTS:
         const Result glucose = run({QStringLiteral("current-glucose")});
         QCOMPARE(glucose.out, QStringLiteral("No recent glucose reading.  Open Dorvelle and sign "
                                              "in to your Dexcom account.\n"));
+    }
+
+    // Before any sign-in of this run, so that the keyring is still empty.
+    void demoSignsInToItsOwnSimulatorAndStoresNothing() {
+        QTemporaryDir emptyProfile;
+        QProcess p;
+        auto env = environment();
+        env.remove(QStringLiteral("DORVELLE_SHARE_URL"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), emptyProfile.path());
+        p.setProcessEnvironment(env);
+        p.start(binary(QStringLiteral("dorvelle")),
+                {QStringLiteral("--demo"), QStringLiteral("--format"), QStringLiteral("json")});
+        QVERIFY(p.waitForStarted());
+        QStringList classes;
+        QDeadlineTimer deadline(20000);
+        while (classes.size() < 3 && !deadline.hasExpired()) {
+            if (p.canReadLine() || p.waitForReadyRead(200)) {
+                while (p.canReadLine()) {
+                    classes.append(QJsonDocument::fromJson(p.readLine())
+                                       .object()
+                                       .value(QLatin1String("class"))
+                                       .toString());
+                }
+            }
+        }
+        QCOMPARE(classes.mid(0, 2),
+                 (QStringList{QStringLiteral("signed-out"), QStringLiteral("loading")}));
+        QVERIFY2(classes.size() >= 3, qPrintable(classes.join(u',')));
+        QVERIFY2(
+            (QStringList{QStringLiteral("low"), QStringLiteral("in-range"), QStringLiteral("high")})
+                .contains(classes[2]),
+            qPrintable(classes[2]));
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QDir(emptyProfile.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+        QCOMPARE(keyringPassword(QStringLiteral("demo")), QString());
     }
 
     void wrongPasswordStoresNothing() {

@@ -307,12 +307,23 @@ private Q_SLOTS:
         const auto stateBefore = c.state();
         const qint64 generation = c.clientGeneration();
         const auto keysBefore = h.prefs->keys();
-        h.lineUp()->authenticationError = DexcomError::invalidCredentials();
+        auto candidate = h.lineUp();
+        candidate->authenticationError = DexcomError::invalidCredentials();
+        candidate->authenticationGate = std::make_shared<Gate>();
 
-        const auto error =
-            await(c.signIn(QStringLiteral("bob"), QStringLiteral("wrong"), DexcomRegion::us));
+        std::optional<std::optional<DexcomError>> error;
+        auto attempt = [&]() -> QCoro::Task<void> {
+            error =
+                co_await c.signIn(QStringLiteral("bob"), QStringLiteral("wrong"), DexcomRegion::us);
+        };
+        attempt();
+        // While the attempt runs, a signed-out controller shows that it is loading.
+        QCOMPARE(c.state(), signedIn ? stateBefore : GlucoseDisplayState::loading());
+        candidate->authenticationGate->release();
+        settle();
 
-        QCOMPARE(error, std::optional{DexcomError::invalidCredentials()});
+        QVERIFY(error.has_value());
+        QCOMPARE(*error, std::optional{DexcomError::invalidCredentials()});
         QCOMPARE(c.clientGeneration(), generation);
         QCOMPARE(h.prefs->keys(), keysBefore);
         if (signedIn) {
