@@ -73,7 +73,7 @@ int runSignIn(Invocation& call) {
             option.startsWith(QLatin1String("--")) && eq > 0) {
             name = option.left(eq);
             value = option.mid(eq + 1);
-        } else if (!args.isEmpty()) {
+        } else if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--"))) {
             value = args.takeFirst();
         }
         if (name == QLatin1String("--account")) {

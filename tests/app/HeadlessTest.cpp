@@ -122,6 +122,9 @@ private Q_SLOTS:
         QTest::newRow("sign-in unknown region")
             << QStringList{QStringLiteral("sign-in"), QStringLiteral("--account"),
                            QStringLiteral("x"), QStringLiteral("--region"), QStringLiteral("eu")};
+        QTest::newRow("sign-in account without name")
+            << QStringList{QStringLiteral("sign-in"), QStringLiteral("--account"),
+                           QStringLiteral("--region"), QStringLiteral("us")};
         QTest::newRow("headless unknown format") << QStringList{
             QStringLiteral("--headless"), QStringLiteral("--format"), QStringLiteral("xml")};
         QTest::newRow("headless format without value")
