@@ -101,13 +101,13 @@ int runSignIn(Invocation& call) {
 
     QCoreApplication app(call.argc, call.argv);
     const Profile profile = Profile::user();
-    const auto controller = makeController(profile);
+    const auto controller = makeController(profile, WakeNotices::ignore);
     QObject::connect(controller.get(), &GlucoseController::credentialsNotSaved, &app, [] {
         printErr(QStringLiteral("The keyring did not store the password: you are signed in "
                                 "until dorvelle quits, and will need to sign in again."));
     });
     signIn(*controller, *account, *password, region);
-    return app.exec();
+    exitProcess(app.exec());
 }
 
 int runSignOut(Invocation& call) {
@@ -117,10 +117,10 @@ int runSignOut(Invocation& call) {
     }
     QCoreApplication app(call.argc, call.argv);
     const Profile profile = Profile::user();
-    const auto controller = makeController(profile);
+    const auto controller = makeController(profile, WakeNotices::ignore);
     controller->signOut();
     printOut(QStringLiteral("Signed out."));
-    return exitSuccess;
+    exitProcess(exitSuccess);
 }
 
 const RegisterCommand signInCommand{

@@ -17,6 +17,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,12 +36,15 @@ Profile Profile::throwAway() {
     return {preferences, keychain, std::make_shared<CredentialsStore>(*preferences, *keychain)};
 }
 
-std::unique_ptr<GlucoseController> makeController(const Profile& profile, QObject* parent) {
+std::unique_ptr<GlucoseController> makeController(const Profile& profile, WakeNotices wake,
+                                                  QObject* parent) {
     ControllerEnvironment environment;
     environment.clock = std::make_shared<SystemClock>();
     environment.sleeper = std::make_shared<BootTimeSleeper>();
-    // Parented to the application so it outlives the controller.
-    environment.wakeSource = new LogindWakeSource(QCoreApplication::instance());
+    if (wake == WakeNotices::listen) {
+        // Parented to the application so it outlives the controller.
+        environment.wakeSource = new LogindWakeSource(QCoreApplication::instance());
+    }
     return std::make_unique<GlucoseController>(profile.credentials, profile.preferences,
                                                makeDexcomShareClientFactory(),
                                                std::move(environment), parent);
@@ -159,6 +164,12 @@ extern "C" void onTerminationSignal(int) {
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
 }
 } // namespace
+
+void exitProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
 
 void quitOnTerminationSignals() {
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {

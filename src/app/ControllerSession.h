@@ -30,8 +30,12 @@ struct Profile {
     static Profile throwAway();
 };
 
-// A controller on the real clock and system bus; the Share URL follows DORVELLE_SHARE_URL.
-std::unique_ptr<GlucoseController> makeController(const Profile& profile,
+// Whether the controller refreshes when the computer wakes. Only long-running commands need it;
+// the one-shot ones stay off the system bus.
+enum class WakeNotices { listen, ignore };
+
+// A controller on the real clock; the Share URL follows DORVELLE_SHARE_URL.
+std::unique_ptr<GlucoseController> makeController(const Profile& profile, WakeNotices wake,
                                                   QObject* parent = nullptr);
 
 enum class HeadlessFormat { plain, json };
@@ -65,5 +69,11 @@ private:
 
 // Quits the running QCoreApplication with exit code 0 on SIGINT or SIGTERM.
 void quitOnTerminationSignals();
+
+// Ends a command that ran a controller: flushes the output and leaves at once. A poll started
+// just before the end may still have a transfer on Qt's network thread, and tearing Qt down
+// under that thread is what must not happen; everything worth keeping (settings, keyring) was
+// written when it changed.
+[[noreturn]] void exitProcess(int code);
 
 } // namespace dorvelle::app

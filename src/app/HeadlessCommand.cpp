@@ -28,9 +28,9 @@ int runHeadless(Invocation& call) {
     QCoreApplication app(call.argc, call.argv);
     quitOnTerminationSignals();
     const Profile profile = Profile::user();
-    const auto controller = makeController(profile);
+    const auto controller = makeController(profile, WakeNotices::listen);
     HeadlessPrinter printer(*controller, format);
-    return app.exec();
+    exitProcess(app.exec());
 }
 
 // The demo's account is on a simulator that runs a minute of sensor time every second, so a
@@ -72,12 +72,10 @@ int runDemo(Invocation& call) {
 
     const Profile profile = Profile::throwAway();
     Preferences::pollIntervalSeconds.write(*profile.preferences, demoPollSeconds);
-    const auto controller = makeController(profile);
+    const auto controller = makeController(profile, WakeNotices::listen);
     HeadlessPrinter printer(*controller, format);
     signInToDemo(*controller);
-    const int code = app.exec();
-    simulator.stop();
-    return code;
+    exitProcess(app.exec());
 }
 
 const RegisterCommand headless{{QStringLiteral("--headless"), formatSynopsis,

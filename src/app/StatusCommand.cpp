@@ -14,7 +14,7 @@ int runStatus(Invocation& call) {
     }
     QCoreApplication app(call.argc, call.argv);
     const Profile profile = Profile::user();
-    const auto controller = makeController(profile);
+    const auto controller = makeController(profile, WakeNotices::ignore);
     if (!controller->hasClient()) {
         printOut(controller->statusToolTip());
         return exitFailure;
@@ -29,7 +29,7 @@ int runStatus(Invocation& call) {
                                        : exitFailure);
         },
         Qt::SingleShotConnection);
-    return app.exec();
+    exitProcess(app.exec());
 }
 
 const RegisterCommand status{{QStringLiteral("status"), QString(),
