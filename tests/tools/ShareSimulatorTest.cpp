@@ -1,4 +1,5 @@
 #include "ShareSimulator.h"
+#include "SimulatedTrace.h"
 
 #include <httplib.h>
 
@@ -727,6 +728,14 @@ void ShareSimulatorTest::scenariosKeepTheirPromise() {
             }
             QVERIFY(trends.size() >= 3);
             QVERIFY(highest - lowest >= 50);
+            // Glucose moves at a few mg/dL per minute at most: the curve under the noise must
+            // never jump, not even where one meal slot hands over to the next.
+            const dorvelle::SimulatedTrace trace(seed, SimScenario::normal);
+            for (double t = -86400; t <= 3 * 86400; t += 300) {
+                const double rate = (trace.curve(t) - trace.curve(t - 300)) / 5;
+                QVERIFY2(std::abs(rate) < 5,
+                         qPrintable(QStringLiteral("%1 mg/dL/min at %2 s").arg(rate).arg(t)));
+            }
             sim.advanceTime(std::chrono::hours(1));
             QCOMPARE(sim.readings(1440, 1).first().timeMs / fiveMinutesMs * fiveMinutesMs,
                      sim.readings(1440, 1).first().timeMs);

@@ -212,8 +212,10 @@ double SimulatedTrace::normalCurve(double t) const {
                    7 * std::sin(twoPi * t / (3.3 * 3600) + twoPi * unit(phaseStream, 1));
     // Meals roughly every six hours, each with a bolus that usually matches it, sometimes is
     // missed (a high follows) and sometimes is too large (a low follows).
+    // A meal may start up to 1.5 h before its slot begins, so the next slot's meal counts too;
+    // leaving it out made the curve jump when the clock crossed into that slot.
     const auto slot = static_cast<qint64>(std::floor(t / mealSlotSeconds));
-    for (qint64 j = slot - 3; j <= slot; ++j) {
+    for (qint64 j = slot - 3; j <= slot + 1; ++j) {
         const qint64 key = j * 8;
         if (unit(mealStream, key) < 0.15) {
             continue; // skipped meal
