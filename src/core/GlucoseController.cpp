@@ -1,5 +1,6 @@
 #include "GlucoseController.h"
 
+#include "AlertEvaluation.h"
 #include "GlucoseSnapshot.h"
 #include "StatusTexts.h"
 
@@ -29,6 +30,21 @@ DexcomError asDexcomError(std::exception_ptr thrown) {
     }
 }
 
+// Where notifications go when the controller is given no notification center: nowhere. The
+// permission reads as not asked, so the alert pass never fires and the memory stays as it is.
+class NoNotificationCenter final : public NotificationCenter {
+public:
+    void setDelegate(const NotificationCenterDelegate*) override {}
+    QCoro::Task<AuthorizationStatus> authorizationStatus() override {
+        co_return AuthorizationStatus::notDetermined;
+    }
+    QCoro::Task<bool> requestAuthorization(AuthorizationOptions) override { co_return false; }
+    void add(const NotificationRequest&) override {}
+};
+
+constexpr qint64 shortestSnoozeMinutes = 1;
+constexpr qint64 longestSnoozeMinutes = 1440;
+
 } // namespace
 
 GlucoseController::GlucoseController(std::shared_ptr<CredentialsStore> store,
@@ -43,7 +59,7 @@ GlucoseController::GlucoseController(std::shared_ptr<CredentialsStore> store,
     , _awakeSince(environment.clock->now())
     , _clock(std::move(environment.clock))
     , _sleeper(std::move(environment.sleeper))
-    , _alertHooks(std::move(environment.alertHooks)) {
+    , _timeZone(std::move(environment.timeZone)) {
     const ControllerSettings settings = ControllerSettings::load(*_defaults);
     _unit = settings.unit;
     _lowThresholdMgdl = settings.lowThresholdMgdl;
@@ -56,6 +72,15 @@ GlucoseController::GlucoseController(std::shared_ptr<CredentialsStore> store,
     _showTrendArrow = settings.showTrendArrow;
     _showMiniGraph = settings.showMiniGraph;
     _graphHours = settings.graphHours;
+
+    auto makeCenter = std::move(environment.makeNotificationCenter);
+    if (!makeCenter) {
+        makeCenter = [] { return std::make_shared<NoNotificationCenter>(); };
+    }
+    _scheduler = std::make_shared<NotificationScheduler>(std::move(makeCenter));
+    _alertConfig = AlertConfig::load(*_defaults);
+    // Data that does not decode counts as no memory; the next save overwrites it.
+    _alertState = AlertState::load(*_defaults);
 
     if (environment.wakeSource) {
         _wakeObserver = environment.wakeSource;
@@ -138,8 +163,12 @@ QCoro::Task<RefreshOutcome> GlucoseController::refreshOnce() {
     const QPointer<GlucoseController> self = this;
     const qint64 generation = _clientGeneration;
 
-    if (_alertHooks.beforeFetch) {
-        co_await _alertHooks.beforeFetch(*this);
+    if (_alertConfig.enabled) {
+        co_await requestNotificationAuthorizationIfNeeded();
+        if (!self || self->_clientGeneration != generation) {
+            co_return RefreshOutcome::normal;
+        }
+        co_await self->refreshNotificationPermission();
         if (!self || self->_clientGeneration != generation) {
             co_return RefreshOutcome::normal;
         }
@@ -161,9 +190,7 @@ QCoro::Task<RefreshOutcome> GlucoseController::refreshOnce() {
     if (thrown) {
         const DexcomError error = asDexcomError(thrown);
         setState(GlucoseDisplayState::error(error, _lastReading));
-        if (_alertHooks.afterRefresh) {
-            _alertHooks.afterRefresh(*this, std::nullopt);
-        }
+        runAlertPass(std::nullopt);
         co_return error.kind == DexcomError::Kind::rateLimited ? RefreshOutcome::rateLimited
                                                                : RefreshOutcome::normal;
     }
@@ -178,9 +205,7 @@ QCoro::Task<RefreshOutcome> GlucoseController::refreshOnce() {
                 QStringLiteral("NoData"),
                 QStringLiteral("No readings.  Check the sensor is active and Share is on.")),
             _lastReading));
-        if (_alertHooks.afterRefresh) {
-            _alertHooks.afterRefresh(*this, std::nullopt);
-        }
+        runAlertPass(std::nullopt);
         co_return RefreshOutcome::normal;
     }
 
@@ -189,9 +214,7 @@ QCoro::Task<RefreshOutcome> GlucoseController::refreshOnce() {
     setHistory(std::move(readings));
     setState(GlucoseDisplayState::loaded(latest));
     saveSnapshot(latest);
-    if (_alertHooks.afterRefresh) {
-        _alertHooks.afterRefresh(*this, latest);
-    }
+    runAlertPass(latest);
     co_return RefreshOutcome::normal;
 }
 
@@ -266,9 +289,10 @@ void GlucoseController::signOut() {
 void GlucoseController::forgetAccountData() {
     setLastReading(std::nullopt);
     setHistory({});
-    if (_alertHooks.resetAlertMemory) {
-        _alertHooks.resetAlertMemory(*this);
-    }
+    // A new account starts with no alert memory: the old one's fired alerts and snooze must not
+    // silence the new one's lows.
+    setAlertState(AlertState{});
+    AlertState::removeFrom(*_defaults);
     Preferences::latestReading.remove(*_defaults);
 }
 
@@ -282,6 +306,167 @@ void GlucoseController::saveSnapshot(const GlucoseReading& latest) {
         return;
     }
     Preferences::latestReading.write(*_defaults, json);
+}
+
+// --- Alerts --------------------------------------------------------------------------------
+
+void GlucoseController::runAlertPass(const std::optional<GlucoseReading>& reading) {
+    runAlertPass(reading, _alertState);
+}
+
+// `from` is the memory the pass starts with; the result is compared with the memory held (and
+// saved), so that what is in memory and what is stored never drift apart.
+void GlucoseController::runAlertPass(const std::optional<GlucoseReading>& reading,
+                                     const AlertState& from) {
+    const AlertEvaluation result =
+        evaluateAlerts(reading, _alertConfig, from, _lastReading, _awakeSince, _history, _unit,
+                       _alertsDeliverable, _clock->now(), _timeZone);
+    if (result.state != _alertState) {
+        setAlertState(result.state);
+        _alertState.save(*_defaults);
+    }
+    for (const AlertNotificationCopy& copy : result.notifications) {
+        _scheduler->deliver(copy, result.config);
+    }
+}
+
+void GlucoseController::reevaluateAlerts() {
+    if (!_alertConfig.enabled || !_alertsDeliverable) {
+        return;
+    }
+    if (_state.kind() == GlucoseDisplayState::Kind::loaded && _state.shownReading()) {
+        // Judged again under the new settings, as if it had just arrived.
+        AlertState from = _alertState;
+        from.lastEvaluatedReadingTimestamp.reset();
+        runAlertPass(_state.shownReading(), from);
+    } else if (_lastReading) {
+        runAlertPass(std::nullopt);
+    }
+}
+
+void GlucoseController::setAlertConfig(const AlertConfig& config) {
+    if (_alertConfig == config) {
+        return;
+    }
+    _alertConfig = config;
+    _alertConfig.save(*_defaults);
+    Q_EMIT alertConfigChanged();
+    reevaluateAlerts();
+}
+
+QCoro::Task<void> GlucoseController::setAlertsEnabled(bool enabled) {
+    const QPointer<GlucoseController> self = this;
+    if (_alertConfig.enabled != enabled) {
+        _alertConfig.enabled = enabled;
+        _alertConfig.save(*_defaults);
+        Q_EMIT alertConfigChanged();
+    }
+    if (enabled) {
+        co_await askForNotificationAuthorization();
+        if (!self) {
+            co_return;
+        }
+    }
+    co_await self->refreshNotificationPermission();
+    // Read again after the waits: the switch may have been turned off meanwhile.
+    if (self && enabled) {
+        self->reevaluateAlerts();
+    }
+}
+
+void GlucoseController::snooze(qint64 minutes) {
+    if (!_alertConfig.enabled) {
+        return;
+    }
+    const qint64 clamped = std::clamp(minutes, shortestSnoozeMinutes, longestSnoozeMinutes);
+    AlertState next = _alertState;
+    next.snoozedUntil = addSeconds(_clock->now(), static_cast<double>(clamped) * 60);
+    if (next != _alertState) {
+        setAlertState(std::move(next));
+        _alertState.save(*_defaults);
+    }
+}
+
+void GlucoseController::endSnooze() {
+    if (!_alertState.snoozedUntil) {
+        return;
+    }
+    AlertState next = _alertState;
+    next.snoozedUntil.reset();
+    setAlertState(std::move(next));
+    _alertState.save(*_defaults);
+    reevaluateAlerts();
+}
+
+std::optional<Instant> GlucoseController::activeSnoozeUntil() const {
+    if (_alertState.snoozedUntil && *_alertState.snoozedUntil > _clock->now()) {
+        return _alertState.snoozedUntil;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> GlucoseController::requestNotificationAuthorizationIfNeeded() {
+    if (_hasRequestedNotificationAuthorization) {
+        co_return;
+    }
+    _hasRequestedNotificationAuthorization = true;
+    co_await askForNotificationAuthorization();
+}
+
+QCoro::Task<void> GlucoseController::requestNotificationAuthorization() {
+    const QPointer<GlucoseController> self = this;
+    co_await askForNotificationAuthorization();
+    if (self) {
+        co_await self->refreshNotificationPermission();
+    }
+}
+
+QCoro::Task<void> GlucoseController::askForNotificationAuthorization() {
+    const QPointer<GlucoseController> self = this;
+    const std::shared_ptr<NotificationScheduler> scheduler = _scheduler;
+    ++_notificationRequestsRunning;
+    setNotificationRequestStartedAt(_clock->now());
+    // Never throws; a refusal or failure is read back through the permission status.
+    co_await scheduler->requestAuthorization();
+    if (!self) {
+        co_return;
+    }
+    if (--_notificationRequestsRunning == 0) {
+        setNotificationRequestStartedAt(std::nullopt);
+    }
+}
+
+QCoro::Task<void> GlucoseController::refreshNotificationPermission() {
+    const QPointer<GlucoseController> self = this;
+    const std::shared_ptr<NotificationScheduler> scheduler = _scheduler;
+    AuthorizationStatus status = AuthorizationStatus::notDetermined;
+    try {
+        status = co_await scheduler->authorizationStatus();
+    } catch (...) {
+        // A center that cannot say counts as one that cannot show anything yet.
+        status = AuthorizationStatus::notDetermined;
+    }
+    if (!self) {
+        co_return;
+    }
+    const NotificationPermissionState mapped = notificationPermissionState(status);
+    setAlertsDeliverable(mapped.alertsDeliverable);
+    setNotificationPermission(mapped.permission);
+}
+
+QCoro::Task<void> GlucoseController::sendSampleAlert(AlertSample sample) {
+    const QPointer<GlucoseController> self = this;
+    co_await askForNotificationAuthorization();
+    if (!self) {
+        co_return;
+    }
+    co_await self->refreshNotificationPermission();
+    if (!self || !self->_alertsDeliverable) {
+        co_return;
+    }
+    const AlertConfig config = self->_alertConfig.normalized();
+    self->_scheduler->deliver(sampleAlertCopy(sample, config, self->_unit, self->_clock->now()),
+                              config);
 }
 
 // --- Readout -------------------------------------------------------------------------------
@@ -486,6 +671,39 @@ void GlucoseController::setAwakeSince(Instant at) {
     }
     _awakeSince = at;
     Q_EMIT awakeSinceChanged();
+}
+
+void GlucoseController::setNotificationPermission(
+    std::optional<NotificationPermission> permission) {
+    if (_notificationPermission == permission) {
+        return;
+    }
+    _notificationPermission = permission;
+    Q_EMIT notificationPermissionChanged();
+}
+
+void GlucoseController::setNotificationRequestStartedAt(std::optional<Instant> at) {
+    if (_notificationRequestStartedAt == at) {
+        return;
+    }
+    _notificationRequestStartedAt = at;
+    Q_EMIT notificationRequestStartedAtChanged();
+}
+
+void GlucoseController::setAlertsDeliverable(bool deliverable) {
+    if (_alertsDeliverable == deliverable) {
+        return;
+    }
+    _alertsDeliverable = deliverable;
+    Q_EMIT alertsDeliverableChanged();
+}
+
+void GlucoseController::setAlertState(AlertState state) {
+    if (_alertState == state) {
+        return;
+    }
+    _alertState = std::move(state);
+    Q_EMIT alertStateChanged();
 }
 
 } // namespace dorvelle

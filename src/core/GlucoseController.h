@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AlertConfig.h"
+#include "AlertNotificationCopy.h"
+#include "AlertState.h"
 #include "CancelToken.h"
 #include "Clock.h"
 #include "CredentialsStore.h"
@@ -9,6 +12,8 @@
 #include "GlucoseRange.h"
 #include "GlucoseReading.h"
 #include "GlucoseUnit.h"
+#include "NotificationScheduler.h"
+#include "PermissionGuidance.h"
 #include "Preferences.h"
 #include "PreferencesStore.h"
 #include "ShareClient.h"
@@ -22,6 +27,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -32,29 +38,19 @@ namespace dorvelle {
 // Result of one refresh: the next poll waits 600 s after a rate-limited answer.
 enum class RefreshOutcome { normal, rateLimited };
 
-class GlucoseController;
-
-// The two places in refresh() where the alert pass attaches, and the reset of the alert memory
-// on sign-in and sign-out. Any of them may be left empty.
-struct ControllerAlertHooks {
-    // Before the fetch; may suspend. The refresh ends without fetching when the client
-    // generation changed meanwhile.
-    std::function<QCoro::Task<void>(GlucoseController&)> beforeFetch;
-    // After a result or failure has been applied: the newest reading, or none after an empty
-    // answer or a failure.
-    std::function<void(GlucoseController&, const std::optional<GlucoseReading>&)> afterRefresh;
-    // Sign-in and sign-out start the alert memory afresh.
-    std::function<void(GlucoseController&)> resetAlertMemory;
-};
-
-// What the controller reads time and wake-ups from. Tests pass fakes; the application passes
-// the system clock, the boot-time sleeper and the logind wake source.
+// What the controller reads time and wake-ups from, and where its alerts go. Tests pass fakes;
+// the application passes the system clock, the boot-time sleeper, the logind wake source and
+// the desktop's notification center.
 struct ControllerEnvironment {
     std::shared_ptr<const Clock> clock;
     std::shared_ptr<Sleeper> sleeper;
     // Not owned; may be null (no wake notices). Must outlive the controller or be its child.
     WakeSource* wakeSource = nullptr;
-    ControllerAlertHooks alertHooks;
+    // Makes the notification center on first use. Without one no notification can be shown:
+    // the permission reads as not asked and the alert pass never fires.
+    NotificationScheduler::CenterFactory makeNotificationCenter;
+    // Quiet hours are minutes of the day in this zone.
+    QTimeZone timeZone = QTimeZone::systemTimeZone();
 };
 
 // The application state: owns the Share client of the signed-in account, runs the polling
@@ -92,6 +88,16 @@ class GlucoseController : public QObject {
     Q_PROPERTY(std::optional<dorvelle::Instant> lastRefreshAt READ lastRefreshAt NOTIFY
                    lastRefreshAtChanged)
     Q_PROPERTY(dorvelle::Instant awakeSince READ awakeSince NOTIFY awakeSinceChanged)
+    Q_PROPERTY(std::optional<dorvelle::NotificationPermission> notificationPermission READ
+                   notificationPermission NOTIFY notificationPermissionChanged)
+    Q_PROPERTY(std::optional<dorvelle::Instant> notificationRequestStartedAt READ
+                   notificationRequestStartedAt NOTIFY notificationRequestStartedAtChanged)
+    Q_PROPERTY(bool alertsDeliverable READ alertsDeliverable NOTIFY alertsDeliverableChanged)
+    Q_PROPERTY(dorvelle::AlertState alertState READ alertState NOTIFY alertStateChanged)
+    Q_PROPERTY(dorvelle::AlertConfig alertConfig READ alertConfig WRITE setAlertConfig NOTIFY
+                   alertConfigChanged)
+    Q_PROPERTY(std::optional<dorvelle::Instant> activeSnoozeUntil READ activeSnoozeUntil NOTIFY
+                   alertStateChanged)
 
 public:
     // Loads every setting and the stored credentials, listens for wake-ups and, with
@@ -132,6 +138,25 @@ public:
     const std::optional<GlucoseReading>& lastReading() const { return _lastReading; }
     std::optional<Instant> lastRefreshAt() const { return _lastRefreshAt; }
     Instant awakeSince() const { return _awakeSince; }
+
+    // Alerts.
+    std::optional<NotificationPermission> notificationPermission() const {
+        return _notificationPermission;
+    }
+    // Set while a notification permission request is outstanding.
+    std::optional<Instant> notificationRequestStartedAt() const {
+        return _notificationRequestStartedAt;
+    }
+    bool alertsDeliverable() const { return _alertsDeliverable; }
+    const AlertState& alertState() const { return _alertState; }
+    const AlertConfig& alertConfig() const { return _alertConfig; }
+    // The automatic permission request of a refresh has been made in this run.
+    bool hasRequestedNotificationAuthorization() const {
+        return _hasRequestedNotificationAuthorization;
+    }
+    NotificationScheduler& scheduler() const { return *_scheduler; }
+    // The boolean preference the alerts settings set once the Focus tip has been shown.
+    static const QString& focusTipShownKey() { return alertsFocusTipShownKey; }
 
     bool hasClient() const { return _client != nullptr; }
     bool isPolling() const { return _pollTask.has_value(); }
@@ -175,6 +200,46 @@ public:
                                                    DexcomRegion region);
     void signOut();
 
+    // Stores and saves an edited alert configuration and judges the current reading again
+    // under it. Threshold and optional-alert values are kept as given; the alert pass uses
+    // their normalised form.
+    void setAlertConfig(const AlertConfig& config);
+    // Saves the switch; switching on asks for notification permission every time, then reads
+    // the permission back and judges the current reading.
+    QCoro::Task<void> setAlertsEnabled(bool enabled);
+    // After a settings change: the current reading is judged again (or, without one, signal
+    // lost, rate and predicted low are checked). Only while alerts are on and deliverable.
+    void reevaluateAlerts();
+    // Silences every alert for 1 to 1440 minutes (clamped). Only while alerts are on.
+    void snooze(qint64 minutes);
+    // Ends a snooze and judges the current reading at once.
+    void endSnooze();
+    // When the snooze ends, while it has not ended yet.
+    std::optional<Instant> activeSnoozeUntil() const;
+
+    // The automatic request made by the first refresh with alerts on; at most once per run.
+    QCoro::Task<void> requestNotificationAuthorizationIfNeeded();
+    // Asks for permission regardless of earlier requests ("Allow Notifications"), then reads the
+    // permission back.
+    QCoro::Task<void> requestNotificationAuthorization();
+    // Reads the permission from the notification center into notificationPermission and
+    // alertsDeliverable.
+    QCoro::Task<void> refreshNotificationPermission();
+
+    // The test notifications of the alerts settings: ask for permission, then post a sample
+    // built like a real alert when notifications can be shown. The alert memory is untouched.
+    QCoro::Task<void> sendSampleAlert(AlertSample sample);
+    QCoro::Task<void> sendTestNotification() { return sendSampleAlert(AlertSample::threshold); }
+    QCoro::Task<void> sendTestSignalLostNotification() {
+        return sendSampleAlert(AlertSample::signalLost);
+    }
+    QCoro::Task<void> sendTestRateOfChangeNotification() {
+        return sendSampleAlert(AlertSample::rateOfChange);
+    }
+    QCoro::Task<void> sendTestPredictedLowNotification() {
+        return sendSampleAlert(AlertSample::predictedLow);
+    }
+
 Q_SIGNALS:
     void stateChanged();
     void unitChanged();
@@ -195,6 +260,11 @@ Q_SIGNALS:
     void lastReadingChanged();
     void lastRefreshAtChanged();
     void awakeSinceChanged();
+    void notificationPermissionChanged();
+    void notificationRequestStartedAtChanged();
+    void alertsDeliverableChanged();
+    void alertStateChanged();
+    void alertConfigChanged();
     // A sign-in succeeded but the keyring did not keep the password: it works for this run only.
     void credentialsNotSaved();
     // A refresh finished (applied or dropped); for line-oriented front ends.
@@ -208,6 +278,9 @@ private:
     void onWake();
     void saveSnapshot(const GlucoseReading& latest);
     void forgetAccountData();
+    QCoro::Task<void> askForNotificationAuthorization();
+    void runAlertPass(const std::optional<GlucoseReading>& reading);
+    void runAlertPass(const std::optional<GlucoseReading>& reading, const AlertState& from);
 
     void setState(GlucoseDisplayState state);
     void setHistory(QList<GlucoseReading> history);
@@ -218,6 +291,10 @@ private:
     void setLastReading(std::optional<GlucoseReading> reading);
     void setLastRefreshAt(std::optional<Instant> at);
     void setAwakeSince(Instant at);
+    void setNotificationPermission(std::optional<NotificationPermission> permission);
+    void setNotificationRequestStartedAt(std::optional<Instant> at);
+    void setAlertsDeliverable(bool deliverable);
+    void setAlertState(AlertState state);
 
     GlucoseDisplayState _state;
     GlucoseUnit _unit;
@@ -232,6 +309,16 @@ private:
     bool _showMiniGraph;
     QList<GlucoseReading> _history;
     qint64 _graphHours;
+    std::optional<NotificationPermission> _notificationPermission;
+    std::optional<Instant> _notificationRequestStartedAt;
+    // Permission requests still running; the start time is cleared when the last one ends.
+    int _notificationRequestsRunning = 0;
+    bool _alertsDeliverable = false;
+    AlertState _alertState;
+    // Shared so that a permission request or status read in flight keeps it (and its center)
+    // alive when the controller goes away meanwhile.
+    std::shared_ptr<NotificationScheduler> _scheduler;
+    AlertConfig _alertConfig;
     std::optional<QString> _account;
     std::optional<DexcomRegion> _region;
     std::shared_ptr<CredentialsStore> _store;
@@ -245,10 +332,11 @@ private:
     std::optional<Instant> _lastRefreshAt;
     Instant _awakeSince;
     QPointer<WakeSource> _wakeObserver;
+    bool _hasRequestedNotificationAuthorization = false;
 
     std::shared_ptr<const Clock> _clock;
     std::shared_ptr<Sleeper> _sleeper;
-    ControllerAlertHooks _alertHooks;
+    QTimeZone _timeZone;
 };
 
 } // namespace dorvelle

@@ -1,12 +1,8 @@
 // The controller's polling, refresh, sign-in and settings behaviour against a scripted account
 // and hand-driven time.
-#include "ControllerTestDoubles.h"
+#include "ControllerHarness.h"
 
-#include "CredentialsStore.h"
-#include "GlucoseController.h"
 #include "GlucoseSnapshot.h"
-#include "InMemoryKeychain.h"
-#include "InMemoryPreferencesStore.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,88 +12,6 @@
 
 using namespace dorvelle;
 using namespace dorvelle::testing;
-
-namespace {
-
-const Instant start = instantFromUnixSeconds(1'800'000'000);
-
-GlucoseReading reading(qint64 mgdl, double secondsBeforeStart,
-                       GlucoseTrend trend = GlucoseTrend::flat) {
-    return {mgdl, trend, addSeconds(start, -secondsBeforeStart)};
-}
-
-// One controller with everything it talks to.
-struct Harness {
-    std::shared_ptr<InMemoryPreferencesStore> prefs = std::make_shared<InMemoryPreferencesStore>();
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
-    std::shared_ptr<CredentialsStore> credentials =
-        std::make_shared<CredentialsStore>(*prefs, *keychain);
-    std::shared_ptr<FakeTime> time = std::make_shared<FakeTime>(start);
-    WakeSource wake;
-    // Clients the factory hands out, in order; a fresh default one when none is lined up.
-    std::deque<std::shared_ptr<ScriptedShareClient>> lined;
-    QList<std::shared_ptr<ScriptedShareClient>> made;
-    QStringList madeFor;
-    std::unique_ptr<GlucoseController> controller;
-
-    std::shared_ptr<ScriptedShareClient> lineUp() {
-        auto client = std::make_shared<ScriptedShareClient>();
-        lined.push_back(client);
-        return client;
-    }
-
-    void storeAccount(const QString& name = QStringLiteral("alice")) {
-        QVERIFY(credentials->save(name, QStringLiteral("secret"), DexcomRegion::us));
-    }
-
-    GlucoseController& make() {
-        ShareClientFactory factory = [this](DexcomRegion region, const QString& account,
-                                            const QString& password) {
-            auto client = lined.empty() ? std::make_shared<ScriptedShareClient>() : lined.front();
-            if (!lined.empty()) {
-                lined.pop_front();
-            }
-            made.append(client);
-            madeFor.append(rawValue(region) + QLatin1Char('/') + account + QLatin1Char('/') +
-                           password);
-            return client;
-        };
-        controller = std::make_unique<GlucoseController>(
-            credentials, prefs, factory, ControllerEnvironment{time, time, &wake, {}});
-        return *controller;
-    }
-
-    void advance(double seconds) {
-        time->advance(seconds);
-        settle();
-    }
-};
-
-// Runs an awaitable to completion on the event loop.
-template <typename T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> result;
-    auto runner = [&]() -> QCoro::Task<void> { result = co_await std::move(task); };
-    runner();
-    settle();
-    if (!result) {
-        qFatal("the awaited task did not finish");
-    }
-    return *result;
-}
-
-void awaitVoid(QCoro::Task<void> task) {
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-    };
-    runner();
-    settle();
-    QVERIFY(done);
-}
-
-} // namespace
 
 class ControllerTest : public QObject {
     Q_OBJECT
@@ -522,34 +436,6 @@ private Q_SLOTS:
         QCOMPARE(history.count(), 0);
         QCOMPARE(last.count(), 0);
         QCOMPARE(h.prefs->writeCount(), writes); // the same snapshot is not rewritten
-    }
-
-    void alertHooksRunAroundEachFetch() {
-        Harness h;
-        h.storeAccount();
-        auto client = h.lineUp();
-        client->queue(QList{reading(100, 0)});
-        client->queue(DexcomError::sessionExpired());
-        QStringList calls;
-        ControllerAlertHooks hooks;
-        hooks.beforeFetch = [&](GlucoseController&) -> QCoro::Task<void> {
-            calls.append(QStringLiteral("before"));
-            co_return;
-        };
-        hooks.afterRefresh = [&](GlucoseController& c, const std::optional<GlucoseReading>& r) {
-            calls.append(r ? QStringLiteral("after %1 %2").arg(r->valueMgdl).arg(c.history().size())
-                           : QStringLiteral("after none"));
-        };
-        hooks.resetAlertMemory = [&](GlucoseController&) { calls.append(QStringLiteral("reset")); };
-        GlucoseController c(
-            h.credentials, h.prefs,
-            [&](DexcomRegion, const QString&, const QString&) { return client; },
-            ControllerEnvironment{h.time, h.time, nullptr, hooks});
-        h.advance(30);
-        c.signOut();
-        QCOMPARE(calls, (QStringList{QStringLiteral("before"), QStringLiteral("after 100 1"),
-                                     QStringLiteral("before"), QStringLiteral("after none"),
-                                     QStringLiteral("reset")}));
     }
 };
 

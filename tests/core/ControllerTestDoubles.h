@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "DexcomError.h"
+#include "InMemoryNotificationCenter.h"
 #include "ShareClient.h"
 #include "Sleeper.h"
 
@@ -189,6 +190,37 @@ public:
     std::shared_ptr<Gate> authenticationGate;
     QList<std::pair<int, int>> requests;
     QList<bool> authenticateRetrying;
+};
+
+// An in-memory notification center whose permission request and status read can be held
+// open, so that a test can act while the controller waits on them.
+class HeldNotificationCenter final : public NotificationCenter {
+public:
+    explicit HeldNotificationCenter(AuthorizationStatus status)
+        : inner(status) {}
+
+    void setDelegate(const NotificationCenterDelegate* delegate) override {
+        inner.setDelegate(delegate);
+    }
+    QCoro::Task<AuthorizationStatus> authorizationStatus() override {
+        if (statusGate) {
+            const std::shared_ptr<Gate> gate = statusGate;
+            co_await gate->wait();
+        }
+        co_return co_await inner.authorizationStatus();
+    }
+    QCoro::Task<bool> requestAuthorization(AuthorizationOptions options) override {
+        if (requestGate) {
+            const std::shared_ptr<Gate> gate = requestGate;
+            co_await gate->wait();
+        }
+        co_return co_await inner.requestAuthorization(options);
+    }
+    void add(const NotificationRequest& request) override { inner.add(request); }
+
+    InMemoryNotificationCenter inner;
+    std::shared_ptr<Gate> requestGate;
+    std::shared_ptr<Gate> statusGate;
 };
 
 } // namespace dorvelle::testing

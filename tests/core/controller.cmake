@@ -1,2 +1,2 @@
-dorvelle_add_test(test_core_controller SOURCES ControllerTest.cpp ControllerTestDoubles.h
-  LIBS dorvelle_core)
+dorvelle_add_test(test_core_controller SOURCES ControllerTest.cpp ControllerHarness.h
+  ControllerTestDoubles.h LIBS dorvelle_core)
