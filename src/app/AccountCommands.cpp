@@ -101,7 +101,8 @@ int runSignIn(Invocation& call) {
 
     QCoreApplication app(call.argc, call.argv);
     const Profile profile = Profile::user();
-    const auto controller = makeController(profile, WakeNotices::ignore);
+    const auto controller =
+        makeController(profile, WakeNotices::ignore, nullptr, AlertDelivery::none);
     QObject::connect(controller.get(), &GlucoseController::credentialsNotSaved, &app, [] {
         printErr(QStringLiteral("The keyring did not store the password: you are signed in "
                                 "until dorvelle quits, and will need to sign in again."));
@@ -117,7 +118,8 @@ int runSignOut(Invocation& call) {
     }
     QCoreApplication app(call.argc, call.argv);
     const Profile profile = Profile::user();
-    const auto controller = makeController(profile, WakeNotices::ignore);
+    const auto controller =
+        makeController(profile, WakeNotices::ignore, nullptr, AlertDelivery::none);
     controller->signOut();
     printOut(QStringLiteral("Signed out."));
     exitProcess(exitSuccess);

@@ -4,6 +4,7 @@
 #include "CommandRegistry.h"
 #include "DexcomShareClientFactory.h"
 #include "FilePreferencesStore.h"
+#include "FreedesktopNotificationCenter.h"
 #include "InMemoryKeychain.h"
 #include "InMemoryPreferencesStore.h"
 #include "LogindWakeSource.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
+#include <QTimeZone>
 
 #include <csignal>
 #include <cstdio>
@@ -37,7 +39,7 @@ Profile Profile::throwAway() {
 }
 
 std::unique_ptr<GlucoseController> makeController(const Profile& profile, WakeNotices wake,
-                                                  QObject* parent) {
+                                                  QObject* parent, AlertDelivery alerts) {
     ControllerEnvironment environment;
     environment.clock = std::make_shared<SystemClock>();
     environment.sleeper = std::make_shared<BootTimeSleeper>();
@@ -45,9 +47,54 @@ std::unique_ptr<GlucoseController> makeController(const Profile& profile, WakeNo
         // Parented to the application so it outlives the controller.
         environment.wakeSource = new LogindWakeSource(QCoreApplication::instance());
     }
+    if (alerts == AlertDelivery::desktop) {
+        // Made on first use: with alerts off the session bus is never touched for them.
+        environment.makeNotificationCenter = [] {
+            return std::make_shared<FreedesktopNotificationCenter>();
+        };
+    }
+    environment.timeZone = QTimeZone::systemTimeZone();
     return std::make_unique<GlucoseController>(profile.credentials, profile.preferences,
                                                makeDexcomShareClientFactory(),
                                                std::move(environment), parent);
+}
+
+AlertDeliveryNotice::AlertDeliveryNotice(GlucoseController& controller, QObject* parent)
+    : QObject(parent)
+    , _controller(controller) {
+    for (const auto signal :
+         {&GlucoseController::alertConfigChanged, &GlucoseController::alertsDeliverableChanged,
+          &GlucoseController::notificationPermissionChanged}) {
+        connect(&controller, signal, this, &AlertDeliveryNotice::update);
+    }
+    update();
+}
+
+QString AlertDeliveryNotice::problem(const GlucoseController& controller) {
+    // Before the first permission check there is nothing to say yet.
+    if (!controller.alertConfig().enabled || controller.alertsDeliverable() ||
+        !controller.notificationPermission()) {
+        return {};
+    }
+    if (*controller.notificationPermission() == NotificationPermission::denied) {
+        return QStringLiteral("dorvelle: alerts are on, but notifications are turned off for "
+                              "Dorvelle; no alert can be shown.");
+    }
+    return QStringLiteral("dorvelle: alerts are on, but no desktop notification service is "
+                          "answering; no alert can be shown until one runs.");
+}
+
+void AlertDeliveryNotice::update() {
+    const QString next = problem(_controller);
+    if (next == _reported) {
+        return;
+    }
+    if (!next.isEmpty()) {
+        printErr(next);
+    } else if (_controller.alertsDeliverable()) {
+        printErr(QStringLiteral("dorvelle: alerts can be shown again."));
+    }
+    _reported = next;
 }
 
 bool takeFormatOption(QStringList& args, HeadlessFormat& format) {

@@ -34,9 +34,32 @@ struct Profile {
 // the one-shot ones stay off the system bus.
 enum class WakeNotices { listen, ignore };
 
-// A controller on the real clock; the Share URL follows DORVELLE_SHARE_URL.
+// Whether the controller's alerts reach the desktop's notification service. The commands that
+// watch the account do; one-shot commands neither post nor touch the alert memory.
+enum class AlertDelivery { desktop, none };
+
+// A controller on the real clock and the system time zone; the Share URL follows
+// DORVELLE_SHARE_URL.
 std::unique_ptr<GlucoseController> makeController(const Profile& profile, WakeNotices wake,
-                                                  QObject* parent = nullptr);
+                                                  QObject* parent = nullptr,
+                                                  AlertDelivery alerts = AlertDelivery::desktop);
+
+// Says on stderr when alerts are on but cannot be shown (no notification service, or
+// notifications turned off), and again once they can.
+class AlertDeliveryNotice : public QObject {
+    Q_OBJECT
+public:
+    explicit AlertDeliveryNotice(GlucoseController& controller, QObject* parent = nullptr);
+
+    // The problem to report for the controller's current alert state; empty when there is none.
+    static QString problem(const GlucoseController& controller);
+
+private:
+    void update();
+
+    GlucoseController& _controller;
+    QString _reported;
+};
 
 enum class HeadlessFormat { plain, json };
 

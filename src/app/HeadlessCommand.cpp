@@ -3,6 +3,7 @@
 #include "CommandRegistry.h"
 #include "ControllerSession.h"
 
+#include "AlertConfig.h"
 #include "Preferences.h"
 #include "ShareSimulator.h"
 
@@ -30,6 +31,7 @@ int runHeadless(Invocation& call) {
     const Profile profile = Profile::user();
     const auto controller = makeController(profile, WakeNotices::listen);
     HeadlessPrinter printer(*controller, format);
+    AlertDeliveryNotice notice(*controller);
     exitProcess(app.exec());
 }
 
@@ -72,8 +74,13 @@ int runDemo(Invocation& call) {
 
     const Profile profile = Profile::throwAway();
     Preferences::pollIntervalSeconds.write(*profile.preferences, demoPollSeconds);
+    // The demo shows the alerts too, with the zones alerts start with (urgent low and high).
+    AlertConfig alerts;
+    alerts.enabled = true;
+    alerts.save(*profile.preferences);
     const auto controller = makeController(profile, WakeNotices::listen);
     HeadlessPrinter printer(*controller, format);
+    AlertDeliveryNotice notice(*controller);
     signInToDemo(*controller);
     exitProcess(app.exec());
 }

@@ -14,7 +14,8 @@ int runStatus(Invocation& call) {
     }
     QCoreApplication app(call.argc, call.argv);
     const Profile profile = Profile::user();
-    const auto controller = makeController(profile, WakeNotices::ignore);
+    const auto controller =
+        makeController(profile, WakeNotices::ignore, nullptr, AlertDelivery::none);
     if (!controller->hasClient()) {
         printOut(controller->statusToolTip());
         return exitFailure;
