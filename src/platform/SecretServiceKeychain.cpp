@@ -1,10 +1,14 @@
 #include "SecretServiceKeychain.h"
 
+// The item calls go through libsecret's object-path functions, which it still marks unstable
+// although they have not changed since 0.18; see ItemPaths below for why.
+#define SECRET_API_SUBJECT_TO_CHANGE 1
 #include <libsecret/secret.h>
 
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 namespace dorvelle {
 
@@ -137,42 +141,89 @@ private:
     GHashTable* _table;
 };
 
-struct ItemCount {
-    int unlocked = 0;
-    int locked = 0;
-    int total() const { return unlocked + locked; }
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
+
+// The shared Secret Service proxy; null (and error set) when it cannot be reached.
+ServicePtr connectService(SecretServiceFlags flags, std::chrono::milliseconds timeout,
+                          QString& error) {
+    BoundedCall call(timeout);
+    secret_service_get(flags, call.cancellable(), &BoundedCall::ready, &call);
+    GAsyncResult* result = call.wait();
+    if (!result) {
+        error = QStringLiteral("Connecting to the Secret Service: no answer");
+        return nullptr;
+    }
+    GError* raw = nullptr;
+    ServicePtr service(secret_service_get_finish(result, &raw));
+    const ErrorPtr failure(raw);
+    if (!service) {
+        error = describe(failure.get(), "Connecting to the Secret Service");
+    }
+    return service;
+}
+
+// The object paths of the matching items, unlocked and locked.
+//
+// Items are found by path and then read or deleted one by one, rather than through libsecret's
+// search, lookup and clear: those load every matching item and, when another program removes
+// one in between (several sign-ins of one account at once do exactly that), complete their
+// task twice ("g_task_return_boolean: assertion '!task->ever_returned'") and report the
+// vanished item as a failure of the whole call. A path that has gone is simply searched again.
+struct ItemPaths {
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    ItemPaths() = default;
+    ItemPaths(ItemPaths&& other) noexcept
+        : unlocked(std::exchange(other.unlocked, nullptr))
+        , locked(std::exchange(other.locked, nullptr)) {}
+    ItemPaths& operator=(ItemPaths&&) = delete;
+    ~ItemPaths() {
+        g_strfreev(unlocked);
+        g_strfreev(locked);
+    }
+    static int count(gchar** paths) { return paths ? static_cast<int>(g_strv_length(paths)) : 0; }
+    int unlockedCount() const { return count(unlocked); }
+    int lockedCount() const { return count(locked); }
+    int total() const { return unlockedCount() + lockedCount(); }
 };
 
-// How many items match, locked and unlocked; nothing when the search failed. Searching never
-// unlocks anything.
-std::optional<ItemCount> countItems(const Attributes& attributes, std::chrono::milliseconds timeout,
-                                    QString& error) {
+// The matching items; nothing when the search failed. Searching never unlocks anything.
+std::optional<ItemPaths> searchItems(SecretService* service, const Attributes& attributes,
+                                     std::chrono::milliseconds timeout, QString& error) {
     BoundedCall call(timeout);
-    secret_password_searchv(passwordSchema(), attributes.table(), SECRET_SEARCH_ALL,
-                            call.cancellable(), &BoundedCall::ready, &call);
+    secret_service_search_for_dbus_paths(service, passwordSchema(), attributes.table(),
+                                         call.cancellable(), &BoundedCall::ready, &call);
     GAsyncResult* result = call.wait();
     if (!result) {
         error = QStringLiteral("Searching the keyring: the Secret Service did not answer");
         return std::nullopt;
     }
     GError* raw = nullptr;
-    GList* items = secret_password_search_finish(result, &raw);
+    ItemPaths paths;
+    secret_service_search_for_dbus_paths_finish(service, result, &paths.unlocked, &paths.locked,
+                                                &raw);
     const ErrorPtr failure(raw);
     if (failure) {
         error = describe(failure.get(), "Searching the keyring");
         return std::nullopt;
     }
-    ItemCount count;
-    for (const GList* item = items; item; item = item->next) {
-        if (SECRET_IS_ITEM(item->data) && secret_item_get_locked(SECRET_ITEM(item->data))) {
-            ++count.locked;
-        } else {
-            ++count.unlocked;
-        }
-    }
-    g_list_free_full(items, g_object_unref);
-    return count;
+    return paths;
 }
+
+std::optional<ItemPaths> searchItems(const Attributes& attributes,
+                                     std::chrono::milliseconds timeout, QString& error) {
+    const ServicePtr service = connectService(SECRET_SERVICE_NONE, timeout, error);
+    if (!service) {
+        return std::nullopt;
+    }
+    return searchItems(service.get(), attributes, timeout, error);
+}
+
+// How often a read or delete searches again after the item it found went away meanwhile.
+constexpr int vanishedItemAttempts = 3;
 
 struct ServiceAndCollection {
     SecretService* service = nullptr;
@@ -190,22 +241,9 @@ struct ServiceAndCollection {
 // The service and its default collection (collection stays null when there is none).
 bool defaultCollection(ServiceAndCollection& out, std::chrono::milliseconds timeout,
                        QString& error) {
-    {
-        BoundedCall call(timeout);
-        secret_service_get(SECRET_SERVICE_OPEN_SESSION, call.cancellable(), &BoundedCall::ready,
-                           &call);
-        GAsyncResult* result = call.wait();
-        if (!result) {
-            error = QStringLiteral("Connecting to the Secret Service: no answer");
-            return false;
-        }
-        GError* raw = nullptr;
-        out.service = secret_service_get_finish(result, &raw);
-        const ErrorPtr failure(raw);
-        if (!out.service) {
-            error = describe(failure.get(), "Connecting to the Secret Service");
-            return false;
-        }
+    out.service = connectService(SECRET_SERVICE_OPEN_SESSION, timeout, error).release();
+    if (!out.service) {
+        return false;
     }
     BoundedCall call(timeout);
     secret_collection_for_alias(out.service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
@@ -240,55 +278,62 @@ KeychainLookup SecretServiceKeychain::findGenericPassword(const QString& service
                                                           const QString& account) {
     _lastError.clear();
     const Attributes attributes(service, account);
-    // A lookup that meets only locked items asks the keyring to unlock them, which shows a
-    // prompt; while prompts are off such an item is reported as unreadable instead.
-    if (!interactionAllowed) {
-        const auto count = countItems(attributes, _callTimeout, _lastError);
-        if (!count) {
+    const ServicePtr secrets =
+        connectService(SECRET_SERVICE_OPEN_SESSION, _callTimeout, _lastError);
+    if (!secrets) {
+        return {KeychainStatus::failure, {}};
+    }
+    bool unlockTried = false;
+    for (int attempt = 0; attempt < vanishedItemAttempts; ++attempt) {
+        const auto paths = searchItems(secrets.get(), attributes, _callTimeout, _lastError);
+        if (!paths) {
             return {KeychainStatus::failure, {}};
         }
-        if (count->unlocked == 0) {
-            if (count->locked > 0) {
+        if (paths->unlockedCount() == 0) {
+            if (paths->lockedCount() == 0) {
+                return {KeychainStatus::itemNotFound, {}};
+            }
+            // Unlocking shows a prompt, so it is only asked for while prompts are allowed; an
+            // item that exists but cannot be read is a failure, not a missing item.
+            if (!interactionAllowed || unlockTried) {
                 _lastError = QStringLiteral("Reading the password: the item is locked");
                 return {KeychainStatus::failure, {}};
             }
-            return {KeychainStatus::itemNotFound, {}};
+            unlockTried = true;
+            const gchar* lockedItem[] = {paths->locked[0], nullptr};
+            BoundedCall call(_promptTimeout);
+            secret_service_unlock_dbus_paths(secrets.get(), lockedItem, call.cancellable(),
+                                             &BoundedCall::ready, &call);
+            if (GAsyncResult* result = call.wait()) {
+                secret_service_unlock_dbus_paths_finish(secrets.get(), result, nullptr, nullptr);
+            }
+            continue;
         }
-    }
-    BoundedCall call(_callTimeout);
-    secret_password_lookupv(passwordSchema(), attributes.table(), call.cancellable(),
-                            &BoundedCall::ready, &call);
-    GAsyncResult* result = call.wait();
-    if (!result) {
-        _lastError = QStringLiteral("Reading the password: the Secret Service did not answer");
-        return {KeychainStatus::failure, {}};
-    }
-    GError* raw = nullptr;
-    SecretValue* value = secret_password_lookup_binary_finish(result, &raw);
-    const ErrorPtr failure(raw);
-    if (failure) {
+        BoundedCall call(_callTimeout);
+        secret_service_get_secret_for_dbus_path(secrets.get(), paths->unlocked[0],
+                                                call.cancellable(), &BoundedCall::ready, &call);
+        GAsyncResult* result = call.wait();
+        if (!result) {
+            _lastError = QStringLiteral("Reading the password: the Secret Service did not answer");
+            return {KeychainStatus::failure, {}};
+        }
+        GError* raw = nullptr;
+        SecretValue* value =
+            secret_service_get_secret_for_dbus_path_finish(secrets.get(), result, &raw);
+        const ErrorPtr failure(raw);
+        if (value) {
+            gsize length = 0;
+            const gchar* bytes = secret_value_get(value, &length);
+            KeychainLookup found{KeychainStatus::success,
+                                 QByteArray(bytes, static_cast<qsizetype>(length))};
+            secret_value_unref(value);
+            _lastError.clear();
+            return found;
+        }
+        // The item may have been removed since the search (or locked): the next search tells.
         _lastError = describe(failure.get(), "Reading the password");
-        return {KeychainStatus::failure, {}};
     }
-    if (value) {
-        gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
-        KeychainLookup found{KeychainStatus::success,
-                             QByteArray(bytes, static_cast<qsizetype>(length))};
-        secret_value_unref(value);
-        return found;
-    }
-    // A lookup skips items it cannot read (locked) without saying so; an item that exists
-    // but was not returned is a failure, not a missing item.
-    const auto count = countItems(attributes, _callTimeout, _lastError);
-    if (!count) {
-        return {KeychainStatus::failure, {}};
-    }
-    if (count->total() > 0) {
-        _lastError = QStringLiteral("Reading the password: the item is locked");
-        return {KeychainStatus::failure, {}};
-    }
-    return {KeychainStatus::itemNotFound, {}};
+    return {KeychainStatus::failure, {}};
 }
 
 KeychainStatus SecretServiceKeychain::addGenericPassword(const QString& service,
@@ -296,11 +341,11 @@ KeychainStatus SecretServiceKeychain::addGenericPassword(const QString& service,
                                                          const QByteArray& password) {
     _lastError.clear();
     const Attributes attributes(service, account);
-    const auto count = countItems(attributes, _callTimeout, _lastError);
-    if (!count) {
+    const auto existing = searchItems(attributes, _callTimeout, _lastError);
+    if (!existing) {
         return KeychainStatus::failure;
     }
-    if (count->total() > 0) {
+    if (existing->total() > 0) {
         return KeychainStatus::duplicateItem;
     }
     // Storing into a locked collection would pop up an unlock prompt.
@@ -336,22 +381,50 @@ KeychainStatus SecretServiceKeychain::deleteGenericPassword(const QString& servi
                                                             const QString& account) {
     _lastError.clear();
     const Attributes attributes(service, account);
-    BoundedCall call(_callTimeout);
-    secret_password_clearv(passwordSchema(), attributes.table(), call.cancellable(),
-                           &BoundedCall::ready, &call);
-    GAsyncResult* result = call.wait();
-    if (!result) {
-        _lastError = QStringLiteral("Deleting the password: the Secret Service did not answer");
+    const ServicePtr secrets = connectService(SECRET_SERVICE_NONE, _callTimeout, _lastError);
+    if (!secrets) {
         return KeychainStatus::failure;
     }
-    GError* raw = nullptr;
-    const bool removed = secret_password_clear_finish(result, &raw);
-    const ErrorPtr failure(raw);
-    if (failure) {
-        _lastError = describe(failure.get(), "Deleting the password");
-        return KeychainStatus::failure;
+    bool removed = false;
+    for (int attempt = 0; attempt < vanishedItemAttempts; ++attempt) {
+        const auto paths = searchItems(secrets.get(), attributes, _callTimeout, _lastError);
+        if (!paths) {
+            return KeychainStatus::failure;
+        }
+        if (paths->unlockedCount() == 0) {
+            if (paths->lockedCount() > 0) {
+                _lastError = QStringLiteral("Deleting the password: the item is locked");
+                return KeychainStatus::failure;
+            }
+            _lastError.clear();
+            return removed ? KeychainStatus::success : KeychainStatus::itemNotFound;
+        }
+        for (gchar** path = paths->unlocked; *path; ++path) {
+            BoundedCall call(_callTimeout);
+            secret_service_delete_item_dbus_path(secrets.get(), *path, call.cancellable(),
+                                                 &BoundedCall::ready, &call);
+            GAsyncResult* result = call.wait();
+            if (!result) {
+                _lastError =
+                    QStringLiteral("Deleting the password: the Secret Service did not answer");
+                return KeychainStatus::failure;
+            }
+            GError* raw = nullptr;
+            if (secret_service_delete_item_dbus_path_finish(secrets.get(), result, &raw)) {
+                removed = true;
+            }
+            // A failure here is most often an item someone else removed first: the next
+            // search leaves it out, and an item that really resists stays and fails below.
+            const ErrorPtr failure(raw);
+            if (failure) {
+                _lastError = describe(failure.get(), "Deleting the password");
+            }
+        }
     }
-    return removed ? KeychainStatus::success : KeychainStatus::itemNotFound;
+    if (_lastError.isEmpty()) {
+        _lastError = QStringLiteral("Deleting the password: the item keeps coming back");
+    }
+    return KeychainStatus::failure;
 }
 
 std::optional<bool> SecretServiceKeychain::defaultKeychainLocked() {
