@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -91,9 +92,10 @@ class AlertsEndToEndTest : public QObject {
     }
 
     // Every Notify call the stand-in received.
-    QList<QJsonObject> posted() const {
+    QList<QJsonObject> posted() const { return posted(_log); }
+    static QList<QJsonObject> posted(const QString& log) {
         QList<QJsonObject> calls;
-        QFile file(_log);
+        QFile file(log);
         if (!file.open(QIODevice::ReadOnly)) {
             return calls;
         }
@@ -106,8 +108,9 @@ class AlertsEndToEndTest : public QObject {
         return calls;
     }
 
-    bool startStandIn(QProcess& standIn) const {
-        standIn.start(binary(QStringLiteral("dorvelle-notification-stand-in")), {_log});
+    bool startStandIn(QProcess& standIn) const { return startStandIn(standIn, _log); }
+    static bool startStandIn(QProcess& standIn, const QString& log) {
+        standIn.start(binary(QStringLiteral("dorvelle-notification-stand-in")), {log});
         if (!standIn.waitForStarted() || !standIn.waitForReadyRead(10000)) {
             return false;
         }
@@ -216,6 +219,47 @@ private Q_SLOTS:
         QVERIFY(waitForPolls(3));
         QCOMPARE(posted().size(), 1);
         stop(again);
+        stop(standIn);
+    }
+
+    void demoAlertsToo() {
+        const QString log = _scratch.filePath(QStringLiteral("demo.jsonl"));
+        QProcess standIn;
+        QVERIFY(startStandIn(standIn, log));
+        QTemporaryDir emptyProfile;
+        auto env = environment();
+        env.remove(QStringLiteral("DORVELLE_SHARE_URL"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), emptyProfile.path());
+        QProcess demo;
+        demo.setProcessEnvironment(env);
+        demo.start(binary(QStringLiteral("dorvelle")), {QStringLiteral("--demo")});
+        QVERIFY(demo.waitForStarted());
+        demo.setReadChannel(QProcess::StandardError);
+        QTRY_VERIFY_WITH_TIMEOUT(demo.canReadLine(), 10000);
+        const QString banner = QString::fromUtf8(demo.readLine());
+        const auto at = banner.indexOf(QLatin1String("http://"));
+        QVERIFY2(at >= 0, qPrintable(banner));
+        const QString root = banner.mid(at, banner.indexOf(u' ', at) - at);
+
+        // Send the demo account's glucose down, an hour on: well below the urgent-low level.
+        for (const QString& control : {QStringLiteral("_sim/scenario?name=falling"),
+                                       QStringLiteral("_sim/time/advance?seconds=3600")}) {
+            QProcess curl;
+            curl.start(QStringLiteral("curl"),
+                       {QStringLiteral("-s"), QStringLiteral("-d"), QString(), root + control});
+            QVERIFY(curl.waitForFinished());
+            QCOMPARE(curl.exitCode(), 0);
+        }
+        const auto urgentLowPosted = [&log] {
+            const QList<QJsonObject> calls = posted(log);
+            return std::any_of(calls.cbegin(), calls.cend(), [](const QJsonObject& call) {
+                return call.value(QLatin1String("summary")).toString() ==
+                       QLatin1String("Urgent Low Glucose");
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(urgentLowPosted(), 30000);
+        stop(demo);
+        QCOMPARE(demo.exitCode(), 0);
         stop(standIn);
     }
 };
