@@ -191,17 +191,20 @@ private Q_SLOTS:
         QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
         const KeychainStatus added = keychain.addGenericPassword(service, account, "pw");
         const KeychainStatus found = keychain.findGenericPassword(service, account).status;
+        const KeychainStatus deleted = keychain.deleteGenericPassword(service, account);
         const auto locked = keychain.defaultKeychainLocked();
         const QString lastError = keychain.lastError();
         ::kill(pid_t(pid), SIGCONT);
 
         QCOMPARE(added, KeychainStatus::failure);
         QCOMPARE(found, KeychainStatus::failure);
+        QCOMPARE(deleted, KeychainStatus::failure);
         QCOMPARE(locked, std::nullopt);
         QVERIFY2(lastError.contains(QLatin1String("answer")), qPrintable(lastError));
-        // Once the daemon runs again, so does the keychain.
-        QCOMPARE(keychain.findGenericPassword(service, account).status,
-                 KeychainStatus::itemNotFound);
+        // Once the daemon runs again, so does the keychain, while the replies to the abandoned
+        // calls arrive (the first call here opens a session: too slow for 200 ms under valgrind).
+        const KeychainStatus afterwards = _keychain.findGenericPassword(service, account).status;
+        QVERIFY2(afterwards == KeychainStatus::itemNotFound, qPrintable(_keychain.lastError()));
     }
 
     // Last: the keyring stays locked afterwards, as nobody can answer the unlock prompt here.
