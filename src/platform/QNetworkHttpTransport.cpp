@@ -58,7 +58,11 @@ QNetworkHttpTransport::QNetworkHttpTransport(HttpTransportLimits limits, Waiter 
     _manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-QNetworkHttpTransport::~QNetworkHttpTransport() = default;
+QNetworkHttpTransport::~QNetworkHttpTransport() {
+    // The last exchange may release the transport from inside its reply's signals; the manager
+    // deletes its replies, so it must not go away before that emission is over.
+    _manager.release()->deleteLater();
+}
 
 QCoro::Task<HttpResult> QNetworkHttpTransport::post(HttpRequest request, CancelToken cancel) {
     if (cancel.isCancelled()) {

@@ -388,6 +388,39 @@ private Q_SLOTS:
         QCOMPARE(*outcome->value, HttpResult(HttpTransferError{HttpTransferTexts::cancelled}));
     }
 
+    // The controller drops its client on sign-out while a poll may be under way: the exchange
+    // still ends, and the last reference, held by the exchange, goes away inside the reply's own
+    // signals without tearing the reply down under them (the test runs with freed memory
+    // scribbled over, so a reply deleted too early crashes here).
+    void clientDroppedDuringATransfer_data() {
+        QTest::addColumn<Faults>("faults");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("answered") << Faults{} << true;
+        QTest::newRow("answer too large")
+            << Faults{Fault::bodyOfSize(9 * 1024 * 1024).onPath(readTarget)} << false;
+        QTest::newRow("connection dropped")
+            << Faults{Fault::drop().onPath(readTarget).times(-1)} << false;
+    }
+    void clientDroppedDuringATransfer() {
+        QFETCH(Faults, faults);
+        QFETCH(bool, succeeds);
+        for (const auto& fault : faults) {
+            _sim->queueFault(fault);
+        }
+        auto client = makeClient();
+        const auto outcome = start(client->latestReadings(1440, 288));
+        const std::weak_ptr<DexcomShareClient> weak = client;
+        client.reset();
+        QVERIFY(!weak.expired());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 20000);
+        _sim->clearFaults();
+        QCOMPARE(outcome->value.has_value(), succeeds);
+        QCOMPARE(!outcome->error || outcome->error->kind == DexcomError::Kind::network, true);
+        QTRY_VERIFY(weak.expired());
+        // Run the deferred deletions while the test still watches.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void factoryBuildsWorkingClients() {
         const ShareClientFactory factory = makeDexcomShareClientFactory();
         const auto client =
