@@ -122,17 +122,29 @@ std::optional<QString> CredentialsStore::readPassword(const QString& account) co
     return read(primaryService, account).first;
 }
 
-void CredentialsStore::deleteItem(const QString& service, const QString& account) const {
+KeychainStatus CredentialsStore::deleteItem(const QString& service, const QString& account) const {
     const SilentKeychainAccess access(*_keychain);
-    _keychain->deleteGenericPassword(service, account);
+    return _keychain->deleteGenericPassword(service, account);
 }
 
 KeychainStatus CredentialsStore::writePassword(const QString& service, const QString& account,
                                                const QString& password) const {
-    deleteItem(service, account);
-    // The add runs outside the lock with the caller's interaction setting, as the keychain may
-    // need to ask before creating an item.
-    return _keychain->addGenericPassword(service, account, password.toUtf8());
+    // Another run signing in to the same account can add its item between this delete and this
+    // add. Such a duplicate is no sign of an item we cannot replace, so delete and add again;
+    // only a duplicate that survives a delete which did not fail calls for the second location
+    // after a few tries.
+    constexpr int attempts = 4;
+    KeychainStatus added = KeychainStatus::failure;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const KeychainStatus deleted = deleteItem(service, account);
+        // The add runs outside the lock with the caller's interaction setting, as the keychain
+        // may need to ask before creating an item.
+        added = _keychain->addGenericPassword(service, account, password.toUtf8());
+        if (added != KeychainStatus::duplicateItem || deleted == KeychainStatus::failure) {
+            break;
+        }
+    }
+    return added;
 }
 
 bool CredentialsStore::savePassword(const QString& password, const QString& account) const {

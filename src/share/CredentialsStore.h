@@ -59,7 +59,7 @@ private:
                                  const QString& password) const;
     bool savePassword(const QString& password, const QString& account) const;
     bool deletePasswords(const QString& account) const;
-    void deleteItem(const QString& service, const QString& account) const;
+    KeychainStatus deleteItem(const QString& service, const QString& account) const;
     bool unlockIfLocked() const;
 
     PreferencesStore* _defaults;

@@ -36,6 +36,44 @@ std::optional<QString> prefText(const InMemoryPreferencesStore& prefs, const QSt
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(MaybeCredentials)
 
+namespace {
+
+// Another run saving the same account: its item appears between this store's delete and its add
+// on the primary location, racing the first `races` adds there.
+class RacedKeychain final : public Keychain {
+public:
+    explicit RacedKeychain(int races)
+        : _races(races) {}
+
+    InMemoryKeychain inner;
+
+    KeychainLookup findGenericPassword(const QString& service, const QString& account) override {
+        return inner.findGenericPassword(service, account);
+    }
+    KeychainStatus addGenericPassword(const QString& service, const QString& account,
+                                      const QByteArray& password) override {
+        if (service == primary && _races > 0) {
+            --_races;
+            inner.putItem(service, account, "theirs");
+        }
+        return inner.addGenericPassword(service, account, password);
+    }
+    KeychainStatus deleteGenericPassword(const QString& service, const QString& account) override {
+        return inner.deleteGenericPassword(service, account);
+    }
+    std::optional<bool> defaultKeychainLocked() override { return inner.defaultKeychainLocked(); }
+    KeychainStatus unlockDefaultKeychain() override { return inner.unlockDefaultKeychain(); }
+    bool userInteractionAllowed() const override { return inner.userInteractionAllowed(); }
+    void setUserInteractionAllowed(bool allowed) override {
+        inner.setUserInteractionAllowed(allowed);
+    }
+
+private:
+    int _races;
+};
+
+} // namespace
+
 class CredentialsStoreTest : public QObject {
     Q_OBJECT
 
@@ -264,6 +302,33 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(adds, 1);
+    }
+
+    // A duplicate that shows up although its delete worked comes from a concurrent save of the
+    // same account: the store replaces it instead of taking the second location, which reads
+    // would prefer from then on.
+    void concurrentSaveOfTheSameAccount_data() {
+        QTest::addColumn<int>("races");
+        QTest::addColumn<QByteArray>("inPrimary");
+        QTest::addColumn<QByteArray>("inDirect");
+        QTest::newRow("one race") << 1 << QByteArray("new") << QByteArray();
+        QTest::newRow("three races") << 3 << QByteArray("new") << QByteArray();
+        // A duplicate that keeps coming back is treated like one that cannot be replaced.
+        QTest::newRow("endless races") << 1000 << QByteArray("theirs") << QByteArray("new");
+    }
+
+    void concurrentSaveOfTheSameAccount() {
+        QFETCH(int, races);
+        QFETCH(QByteArray, inPrimary);
+        QFETCH(QByteArray, inDirect);
+        InMemoryPreferencesStore prefs;
+        RacedKeychain keychain(races);
+
+        CredentialsStore store(prefs, keychain);
+        QVERIFY(store.save(bob, QStringLiteral("new"), DexcomRegion::us));
+        QCOMPARE(keychain.inner.item(primary, bob).value_or(QByteArray()), inPrimary);
+        QCOMPARE(keychain.inner.item(direct, bob).value_or(QByteArray()), inDirect);
+        QCOMPARE(store.load()->password, QStringLiteral("new"));
     }
 };
 
