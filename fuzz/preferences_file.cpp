@@ -21,6 +21,8 @@ QString scratchFolder() {
                                   QString::number(QCoreApplication::applicationPid());
     // Registered after the folder name exists, so it runs before that name is destroyed.
     static const bool created = [] {
+        // The store warns on stderr about every damaged file it moves aside.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         std::atexit([] { QDir(folder).removeRecursively(); });
         return QDir().mkpath(folder);
     }();
@@ -98,11 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzCheck(keys.contains(it.key()) == store.contains(it.key()));
         checkTypedReads(store, it.key());
     }
-    if (!intact) {
-        return 0;
-    }
-
-    // Writing one setting keeps every other member as it was, hand-edited shapes included.
     const QString marker = QStringLiteral("fuzz.marker");
     FilePreferencesStore writer(path);
     writer.set(marker, PreferenceValue{true});
@@ -110,6 +107,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FilePreferencesStore reread(path);
     fuzzCheck(reread.readError().isEmpty());
     fuzzCheck(reread.boolean(marker) == true);
+
+    if (!intact) {
+        // A damaged file is kept aside byte for byte, and the new one starts empty.
+        QDir folder(scratchFolder());
+        const QStringList aside = folder.entryList({QStringLiteral("preferences.json.corrupt-*")});
+        fuzzCheck(aside.size() == 1);
+        QFile kept(folder.filePath(aside.first()));
+        fuzzCheck(kept.open(QIODevice::ReadOnly) && kept.readAll() == bytes);
+        kept.close();
+        fuzzCheck(kept.remove());
+        fuzzCheck(reread.keys() == QStringList{marker});
+        return 0;
+    }
+    // Writing one setting keeps every other member as it was, hand-edited shapes included.
     for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
         if (it.key() != marker) {
             fuzzCheck(sameValue(reread.value(it.key()), store.value(it.key())));
