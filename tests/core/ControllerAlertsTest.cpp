@@ -38,6 +38,9 @@ class ControllerAlertsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A poll loop cancelled when its controller went away ends on the event loop.
+    void cleanup() { settle(); }
+
     void urgentLowPostsOnceForTheSameReading() {
         Harness h;
         h.storeAccount();

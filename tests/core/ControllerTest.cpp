@@ -17,6 +17,9 @@ class ControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A poll loop cancelled when its controller went away ends on the event loop.
+    void cleanup() { settle(); }
+
     void startsSignedOutWithoutCredentials() {
         Harness h;
         auto& c = h.make();
