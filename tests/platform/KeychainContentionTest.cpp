@@ -102,6 +102,8 @@ private Q_SLOTS:
                 // that stored it reads it back.
                 QCOMPARE(secretTool(CredentialsStore::primaryService, worker.account),
                          worker.password.toUtf8());
+                // A concurrent save is no reason for the second location.
+                QCOMPARE(secretTool(CredentialsStore::directService, worker.account), std::nullopt);
                 FilePreferencesStore preferences(worker.profile->path() +
                                                  QStringLiteral("/dorvelle/preferences.json"));
                 CredentialsStore store(preferences, keychain);
