@@ -150,25 +150,64 @@ private Q_SLOTS:
 
     void expiredSessionIsRenewedOnce_data() {
         QTest::addColumn<int>("expiredAnswers");
+        QTest::addColumn<Results>("renewal");
         QTest::addColumn<std::optional<DexcomError>>("error");
-        QTest::newRow("renewed") << 1 << std::optional<DexcomError>();
+        QTest::addColumn<QList<QString>>("paths");
+        const QList<QString> twice{Fake::authenticate, Fake::login, Fake::readings,
+                                   Fake::authenticate, Fake::login, Fake::readings};
+        QTest::newRow("renewed") << 1 << Results{} << std::optional<DexcomError>() << twice;
         QTest::newRow("expired again after renewal")
-            << 2 << std::optional(DexcomError::sessionExpired());
+            << 2 << Results{} << std::optional(DexcomError::sessionExpired()) << twice;
+        // The renewal is a single attempt, and its error is the caller's.
+        QTest::newRow("renewal refused")
+            << 1 << Results{envelope(500, "SSO_AuthenticateAccountNotFound")}
+            << std::optional(DexcomError::accountNotFound())
+            << QList<QString>{Fake::authenticate, Fake::login, Fake::readings, Fake::authenticate};
     }
     void expiredSessionIsRenewedOnce() {
         QFETCH(int, expiredAnswers);
+        QFETCH(Results, renewal);
         QFETCH(std::optional<DexcomError>, error);
+        QFETCH(QList<QString>, paths);
 
         Fixture f;
         f.transport->script(Fake::readings, envelope(500, "SessionNotValid"), expiredAnswers);
+        const auto signIn = start(f.client->authenticate(false));
+        QTRY_VERIFY(signIn->done);
+        for (const auto& result : renewal) {
+            f.transport->script(Fake::authenticate, result);
+        }
         const auto outcome = start(f.client->latestReadings(1440, 288));
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->error, error);
-        QCOMPARE(f.transport->paths(),
-                 (QList<QString>{Fake::authenticate, Fake::login, Fake::readings,
-                                 Fake::authenticate, Fake::login, Fake::readings}));
+        QCOMPARE(f.transport->paths(), paths);
         QCOMPARE(sessionOf(f.transport->requests[2]), QStringLiteral("session-1"));
-        QCOMPARE(sessionOf(f.transport->requests[5]), QStringLiteral("session-2"));
+        if (paths.size() == 6) {
+            QCOMPARE(sessionOf(f.transport->requests[5]), QStringLiteral("session-2"));
+        } else {
+            QCOMPARE(f.client->sessionId(), std::nullopt);
+        }
+        QVERIFY(f.waiter.state->waits.isEmpty());
+    }
+
+    // A failed sign-in on a signed-in client leaves the session it had in use.
+    void failedSignInKeepsTheSession() {
+        Fixture f;
+        const auto first = start(f.client->authenticate(false));
+        QTRY_VERIFY(first->done);
+        f.transport->script(Fake::login, answer(500));
+        const auto again = start(f.client->authenticate(false));
+        QTRY_VERIFY(again->done);
+        QCOMPARE(again->error, std::optional(DexcomError::server({}, {})));
+        QCOMPARE(f.client->sessionId(), std::optional(QStringLiteral("session-1")));
+
+        const auto read = start(f.client->latestReadings(1440, 288));
+        QTRY_VERIFY(read->done);
+        QVERIFY(read->value);
+        QCOMPARE(f.transport->paths(),
+                 (QList<QString>{Fake::authenticate, Fake::login, Fake::authenticate, Fake::login,
+                                 Fake::readings}));
+        QCOMPARE(sessionOf(f.transport->requests[4]), QStringLiteral("session-1"));
     }
 
     void otherReadErrorsKeepTheSession() {
