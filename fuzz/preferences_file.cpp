@@ -1,8 +1,12 @@
 // The preferences file is written by every dorvelle process and by hand, so its bytes are
 // untrusted. The store only reads from a path: each input is written to preferences.json in one
 // scratch folder per process (under TMPDIR; a tmpfs such as /dev/shm keeps it fast).
+#include "AlertConfig.h"
+#include "AlertState.h"
 #include "FilePreferencesStore.h"
 #include "FuzzInput.h"
+#include "InMemoryPreferencesStore.h"
+#include "Preferences.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +81,18 @@ void checkTypedReads(const PreferencesStore& store, const QString& key) {
     }
 }
 
+// What the app reads at start. The alert settings come back normalised, and saving and loading
+// them again changes nothing.
+void checkAppReads(const PreferencesStore& store) {
+    (void)ControllerSettings::load(store);
+    (void)AlertState::load(store);
+    const AlertConfig config = AlertConfig::load(store);
+    fuzzCheck(config == config.normalized());
+    InMemoryPreferencesStore saved;
+    config.save(saved);
+    fuzzCheck(AlertConfig::load(saved) == config);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -100,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzCheck(keys.contains(it.key()) == store.contains(it.key()));
         checkTypedReads(store, it.key());
     }
+    checkAppReads(store);
+
     const QString marker = QStringLiteral("fuzz.marker");
     FilePreferencesStore writer(path);
     writer.set(marker, PreferenceValue{true});
