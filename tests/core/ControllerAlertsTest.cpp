@@ -398,6 +398,32 @@ private Q_SLOTS:
         QCOMPARE(h.prefs->boolean(QStringLiteral("alerts.enabled")), std::optional{true});
     }
 
+    // 08:00 UTC: daytime here, 23:00 in a zone nine hours behind, inside quiet hours there.
+    void quietHoursFollowTheControllersTimeZone_data() {
+        QTest::addColumn<int>("offsetHours");
+        QTest::addColumn<QStringList>("posted");
+        QTest::newRow("day") << 0 << QStringList{QStringLiteral("Low Glucose")};
+        QTest::newRow("night") << -9 << QStringList();
+    }
+    void quietHoursFollowTheControllersTimeZone() {
+        QFETCH(int, offsetHours);
+        QFETCH(QStringList, posted);
+        Harness h;
+        h.timeZone = QTimeZone(offsetHours * 3600);
+        h.storeAccount();
+        AlertConfig config;
+        config.enabled = true;
+        config.kindEnabled[AlertKind::low] = true;
+        config.quietHours = QuietHours{};
+        config.save(*h.prefs);
+        h.lineUp()->fallback = QList{reading(65, 60)};
+        auto& c = h.make();
+        settle();
+        QCOMPARE(c.alertConfig().quietHours.has_value(), true);
+        QCOMPARE(titles(h.notifications().added()), posted);
+        QCOMPARE(c.alertState().lastZone, std::optional{AlertKind::low});
+    }
+
     void sampleAlerts_data() {
         QTest::addColumn<AlertSample>("sample");
         QTest::addColumn<QString>("title");

@@ -43,6 +43,7 @@ struct Harness {
     std::shared_ptr<NotificationCenter> center =
         std::make_shared<InMemoryNotificationCenter>(AuthorizationStatus::authorized);
     int centersMade = 0;
+    QTimeZone timeZone = QTimeZone::utc();
     std::unique_ptr<GlucoseController> controller;
 
     InMemoryNotificationCenter& notifications() const {
@@ -79,7 +80,7 @@ struct Harness {
             ++centersMade;
             return center;
         };
-        environment.timeZone = QTimeZone::utc();
+        environment.timeZone = timeZone;
         controller = std::make_unique<GlucoseController>(credentials, prefs, factory,
                                                          std::move(environment));
         return *controller;
