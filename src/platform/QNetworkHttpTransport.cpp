@@ -154,6 +154,11 @@ QCoro::Task<HttpResult> QNetworkHttpTransport::post(HttpRequest request, CancelT
     if (!status.isValid()) {
         co_return HttpTransferError{HttpTransferTexts::notHttp};
     }
+    // Qt takes a connection closed before the announced length for the end of the answer.
+    const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && exchange->body.size() < length.toLongLong()) {
+        co_return HttpTransferError{HttpTransferTexts::incomplete};
+    }
     co_return HttpResponse{status.toInt(), std::move(exchange->body)};
 }
 

@@ -33,7 +33,7 @@ struct HttpResponse {
 };
 
 // The exchange broke off before a complete answer arrived (no route, refused, time-out, TLS,
-// cancelled, too large); text says why in the words of the HTTP stack.
+// cancelled, too large, cut short); text says why in the words of the HTTP stack.
 struct HttpTransferError {
     QString text;
 
@@ -48,6 +48,7 @@ inline const QString cancelled = QStringLiteral("Operation canceled");
 inline const QString tooLarge = QStringLiteral("response too large");
 inline const QString timedOut = QStringLiteral("request timed out");
 inline const QString notHttp = QStringLiteral("non-HTTP response");
+inline const QString incomplete = QStringLiteral("incomplete response");
 } // namespace HttpTransferTexts
 
 // The HTTP stack as the Share client sees it: one POST at a time per call, any number in

@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace dorvelle;
 using namespace dorvelle::testing;
@@ -48,21 +49,27 @@ QList<QString> pathsOf(const QList<ShareSimulator::LoggedRequest>& log) {
 // Answers every connection with one fixed HTTP response once the request has arrived.
 class CannedServer : public QObject {
 public:
-    explicit CannedServer(QByteArray response)
+    // closeAfter: how long the connection stays open once the answer is written.
+    explicit CannedServer(QByteArray response,
+                          std::chrono::milliseconds closeAfter = std::chrono::milliseconds(0))
         : _response(std::move(response)) {
         _server.listen(QHostAddress::LocalHost, 0);
-        connect(&_server, &QTcpServer::newConnection, this, [this] {
+        connect(&_server, &QTcpServer::newConnection, this, [this, closeAfter] {
             while (QTcpSocket* socket = _server.nextPendingConnection()) {
                 ++connections;
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    received += socket->readAll();
-                    const qsizetype end = received.indexOf("\r\n\r\n");
-                    if (end < 0) {
-                        return;
-                    }
-                    socket->write(_response);
-                    socket->disconnectFromHost();
-                });
+                auto request = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket,
+                        [this, socket, closeAfter, request] {
+                            const QByteArray bytes = socket->readAll();
+                            received += bytes;
+                            *request += bytes;
+                            if (!request->contains("\r\n\r\n")) {
+                                return;
+                            }
+                            socket->write(_response);
+                            QTimer::singleShot(closeAfter, socket,
+                                               [socket] { socket->disconnectFromHost(); });
+                        });
             }
         });
     }
@@ -318,6 +325,28 @@ private Q_SLOTS:
         QCOMPARE(outcome->error, std::optional(DexcomError::server({}, {})));
         QCOMPARE(server.connections, 1);
         QVERIFY(_sim->requestLog().isEmpty());
+    }
+
+    // An answer cut off before its announced length is a failed transfer. When the connection
+    // closes a moment after the last byte, Qt now and then reports the partial answer as
+    // complete, so the exchange is repeated: a truncated identifier must never pass for a real
+    // one (and be sent on to the second step).
+    void truncatedAnswerIsANetworkError() {
+        CannedServer server(
+            QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n") +
+                "\"account-1",
+            1ms);
+        useService(server.baseUrl());
+
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto client = makeClient();
+            const auto outcome = start(client->authenticate(false));
+            QTRY_VERIFY(outcome->done);
+            QVERIFY(outcome->error);
+            QCOMPARE(outcome->error->kind, DexcomError::Kind::network);
+            QVERIFY(!server.received.contains("LoginPublisherAccountById"));
+            QCOMPARE(client->sessionId(), std::nullopt);
+        }
     }
 
     // A certificate that no trusted authority signed ends the exchange before anything is sent.
