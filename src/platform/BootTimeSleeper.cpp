@@ -29,11 +29,11 @@ public:
         if (_fd < 0) {
             return;
         }
-        itimerspec spec{};
+        itimerspec timerValue{};
         const auto ns = std::max<std::int64_t>(deadline.count(), 1);
-        spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-        if (::timerfd_settime(_fd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+        timerValue.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        timerValue.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        if (::timerfd_settime(_fd, TFD_TIMER_ABSTIME, &timerValue, nullptr) != 0) {
             ::close(_fd);
             _fd = -1;
             return;
