@@ -23,18 +23,20 @@ QCoro::Task<bool> InMemoryNotificationCenter::requestAuthorization(Authorization
         _status == AuthorizationStatus::provisional;
 }
 
-void InMemoryNotificationCenter::add(const NotificationRequest& request) {
+QCoro::Task<bool> InMemoryNotificationCenter::add(const NotificationRequest& request) {
     _added.append(request);
-    if (_status != AuthorizationStatus::authorized && _status != AuthorizationStatus::provisional) {
-        return;
+    if (_postsFail || (_status != AuthorizationStatus::authorized &&
+                       _status != AuthorizationStatus::provisional)) {
+        co_return false;
     }
     for (auto& shown : _shown) {
         if (shown.identifier == request.identifier) {
             shown = request;
-            return;
+            co_return true;
         }
     }
     _shown.append(request);
+    co_return true;
 }
 
 std::optional<PresentationOptions>

@@ -21,7 +21,9 @@ public:
 
     QCoro::Task<AuthorizationStatus> authorizationStatus() override;
     QCoro::Task<bool> requestAuthorization(AuthorizationOptions options) override;
-    void add(const NotificationRequest& request) override;
+    // Reports whether the request is shown: never while notifications are not allowed or posts
+    // fail.
+    QCoro::Task<bool> add(const NotificationRequest& request) override;
 
     void setStatus(AuthorizationStatus status) { _status = status; }
     AuthorizationStatus status() const { return _status; }
@@ -29,6 +31,9 @@ public:
     void setStatusAfterRequest(AuthorizationStatus status) { _statusAfterRequest = status; }
     // When set, requests fail with this message instead of asking.
     void setRequestFailure(std::optional<QString> message) { _requestFailure = std::move(message); }
+    // When set, posts fail as with a server that went away after the permission was read: they
+    // are recorded in added() but not shown, and add() reports false.
+    void setPostsFail(bool fail) { _postsFail = fail; }
 
     // Every request made, with its options, in order.
     const QList<AuthorizationOptions>& authorizationRequests() const { return _requests; }
@@ -46,6 +51,7 @@ private:
     AuthorizationStatus _status;
     AuthorizationStatus _statusAfterRequest = AuthorizationStatus::authorized;
     std::optional<QString> _requestFailure;
+    bool _postsFail = false;
     const NotificationCenterDelegate* _delegate = nullptr;
     QList<AuthorizationOptions> _requests;
     QList<NotificationRequest> _added;

@@ -64,8 +64,10 @@ public:
     // Whether the permission was granted. May throw when the service reports a failure.
     virtual QCoro::Task<bool> requestAuthorization(AuthorizationOptions options) = 0;
 
-    // Posts without waiting for the outcome; failures of the service are not reported.
-    virtual void add(const NotificationRequest& request) = 0;
+    // Posts and finishes once the service has answered: true when it took the notification,
+    // false when it refused it, did not answer in time or is not there (never throws). The
+    // request is copied before the first wait, so it may be a temporary of the caller.
+    virtual QCoro::Task<bool> add(const NotificationRequest& request) = 0;
 };
 
 } // namespace dorvelle

@@ -42,8 +42,15 @@ QCoro::Task<bool> NotificationScheduler::requestAuthorization() {
     co_return false;
 }
 
-void NotificationScheduler::deliver(const AlertNotificationCopy& copy, const AlertConfig& config) {
-    center().add(request(copy, config.interruptionLevel, config.soundEnabled));
+QCoro::Task<bool> NotificationScheduler::deliver(const AlertNotificationCopy& copy,
+                                                 const AlertConfig& config) {
+    // A named local: the argument outlives the wait without being a temporary of the co_await.
+    const NotificationRequest posted = request(copy, config.interruptionLevel, config.soundEnabled);
+    const bool delivered = co_await center().add(posted);
+    if (!delivered) {
+        qCWarning(lcScheduler) << "notification not delivered:" << posted.identifier;
+    }
+    co_return delivered;
 }
 
 NotificationRequest NotificationScheduler::request(const AlertNotificationCopy& copy,

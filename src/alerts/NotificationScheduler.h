@@ -32,9 +32,11 @@ public:
     // reads the outcome back through authorizationStatus().
     QCoro::Task<bool> requestAuthorization();
 
-    // Posts a copy at once with the interruption level and sound of the normalised config.
-    // A copy with the identifier of one still pending or shown replaces it.
-    void deliver(const AlertNotificationCopy& copy, const AlertConfig& config);
+    // Posts a copy at once with the interruption level and sound of the normalised config, and
+    // finishes with whether the notification service took it (never throws). A copy with the
+    // identifier of one still pending or shown replaces it. The arguments are read before the
+    // first wait only.
+    QCoro::Task<bool> deliver(const AlertNotificationCopy& copy, const AlertConfig& config);
 
     static NotificationRequest request(const AlertNotificationCopy& copy,
                                        AlertConfig::InterruptionLevel level, bool soundEnabled);

@@ -39,7 +39,7 @@ public:
         co_return AuthorizationStatus::notDetermined;
     }
     QCoro::Task<bool> requestAuthorization(AuthorizationOptions) override { co_return false; }
-    void add(const NotificationRequest&) override {}
+    QCoro::Task<bool> add(const NotificationRequest&) override { co_return false; }
 };
 
 constexpr qint64 shortestSnoozeMinutes = 1;
@@ -187,10 +187,13 @@ QCoro::Task<RefreshOutcome> GlucoseController::refreshOnce() {
         co_return RefreshOutcome::normal;
     }
 
+    // The alert pass is named, not a temporary of the co_await (a GCC 12 fault destroys those
+    // twice).
+    const std::optional<GlucoseReading> noReading;
     if (thrown) {
         const DexcomError error = asDexcomError(thrown);
         setState(GlucoseDisplayState::error(error, _lastReading));
-        runAlertPass(std::nullopt);
+        co_await runAlertPass(noReading);
         co_return error.kind == DexcomError::Kind::rateLimited ? RefreshOutcome::rateLimited
                                                                : RefreshOutcome::normal;
     }
@@ -205,16 +208,16 @@ QCoro::Task<RefreshOutcome> GlucoseController::refreshOnce() {
                 QStringLiteral("NoData"),
                 QStringLiteral("No readings.  Check the sensor is active and Share is on.")),
             _lastReading));
-        runAlertPass(std::nullopt);
+        co_await runAlertPass(noReading);
         co_return RefreshOutcome::normal;
     }
 
-    const GlucoseReading latest = readings.first();
+    const std::optional<GlucoseReading> latest = readings.first();
     setLastReading(latest);
     setHistory(std::move(readings));
-    setState(GlucoseDisplayState::loaded(latest));
-    saveSnapshot(latest);
-    runAlertPass(latest);
+    setState(GlucoseDisplayState::loaded(*latest));
+    saveSnapshot(*latest);
+    co_await runAlertPass(latest);
     co_return RefreshOutcome::normal;
 }
 
@@ -310,23 +313,56 @@ void GlucoseController::saveSnapshot(const GlucoseReading& latest) {
 
 // --- Alerts --------------------------------------------------------------------------------
 
-void GlucoseController::runAlertPass(const std::optional<GlucoseReading>& reading) {
-    runAlertPass(reading, _alertState);
+QCoro::Task<void> GlucoseController::runAlertPass(const std::optional<GlucoseReading>& reading) {
+    return runAlertPass(reading, _alertState);
 }
 
-// `from` is the memory the pass starts with; the result is compared with the memory held (and
-// saved), so that what is in memory and what is stored never drift apart.
-void GlucoseController::runAlertPass(const std::optional<GlucoseReading>& reading,
-                                     const AlertState& from) {
+// `from` is the memory the pass starts with. The arguments are read before the first wait only.
+//
+// The memory of a pass that posts something is kept only once every post has reached the
+// notification service. Until then, and for good when one fails, the previous memory stays (in
+// memory and stored): the next pass decides the same alerts again and posts them again, and a
+// copy that did arrive is replaced in place under its identifier. Recording an alert the user
+// never saw would silence it until the re-alert interval.
+QCoro::Task<void> GlucoseController::runAlertPass(const std::optional<GlucoseReading>& reading,
+                                                  const AlertState& from) {
     const AlertEvaluation result =
         evaluateAlerts(reading, _alertConfig, from, _lastReading, _awakeSince, _history, _unit,
                        _alertsDeliverable, _clock->now(), _timeZone);
-    if (result.state != _alertState) {
-        setAlertState(result.state);
-        _alertState.save(*_defaults);
+    const quint64 pass = ++_alertPassesStarted;
+    if (result.notifications.isEmpty()) {
+        keepAlertState(result.state, pass);
+        co_return;
     }
+
+    const QPointer<GlucoseController> self = this;
+    const std::shared_ptr<NotificationScheduler> scheduler = _scheduler;
+    const qint64 generation = _clientGeneration;
+    bool delivered = true;
     for (const AlertNotificationCopy& copy : result.notifications) {
-        _scheduler->deliver(copy, result.config);
+        // Every copy is tried even after one failed: each is an alert of its own.
+        const bool posted = co_await scheduler->deliver(copy, result.config);
+        delivered = delivered && posted;
+    }
+    // A pass of a replaced or dropped account must not bring its memory back.
+    if (!delivered || !self || self->_clientGeneration != generation) {
+        co_return;
+    }
+    self->keepAlertState(result.state, pass);
+}
+
+// What is held and what is stored never drift apart: the memory is saved whenever it changes.
+void GlucoseController::keepAlertState(AlertState state, quint64 pass) {
+    // A pass started later has already kept what it decided from newer information.
+    if (pass < _alertPassKept) {
+        return;
+    }
+    _alertPassKept = pass;
+    // A snooze set or ended while the pass waited on the notification service stands.
+    state.snoozedUntil = _alertState.snoozedUntil;
+    if (state != _alertState) {
+        setAlertState(std::move(state));
+        _alertState.save(*_defaults);
     }
 }
 
@@ -334,13 +370,16 @@ void GlucoseController::reevaluateAlerts() {
     if (!_alertConfig.enabled || !_alertsDeliverable) {
         return;
     }
+    // The passes run on by themselves while their posts are under way.
     if (_state.kind() == GlucoseDisplayState::Kind::loaded && _state.shownReading()) {
         // Judged again under the new settings, as if it had just arrived.
         AlertState from = _alertState;
         from.lastEvaluatedReadingTimestamp.reset();
-        runAlertPass(_state.shownReading(), from);
+        const std::optional<GlucoseReading> shown = _state.shownReading();
+        runAlertPass(shown, from);
     } else if (_lastReading) {
-        runAlertPass(std::nullopt);
+        const std::optional<GlucoseReading> noReading;
+        runAlertPass(noReading);
     }
 }
 
@@ -465,8 +504,11 @@ QCoro::Task<void> GlucoseController::sendSampleAlert(AlertSample sample) {
         co_return;
     }
     const AlertConfig config = self->_alertConfig.normalized();
-    self->_scheduler->deliver(sampleAlertCopy(sample, config, self->_unit, self->_clock->now()),
-                              config);
+    const AlertNotificationCopy copy =
+        sampleAlertCopy(sample, config, self->_unit, self->_clock->now());
+    const std::shared_ptr<NotificationScheduler> scheduler = self->_scheduler;
+    // A test notification leaves no memory behind, so there is nothing to undo when it fails.
+    co_await scheduler->deliver(copy, config);
 }
 
 // --- Readout -------------------------------------------------------------------------------

@@ -279,8 +279,10 @@ private:
     void saveSnapshot(const GlucoseReading& latest);
     void forgetAccountData();
     QCoro::Task<void> askForNotificationAuthorization();
-    void runAlertPass(const std::optional<GlucoseReading>& reading);
-    void runAlertPass(const std::optional<GlucoseReading>& reading, const AlertState& from);
+    QCoro::Task<void> runAlertPass(const std::optional<GlucoseReading>& reading);
+    QCoro::Task<void> runAlertPass(const std::optional<GlucoseReading>& reading,
+                                   const AlertState& from);
+    void keepAlertState(AlertState state, quint64 pass);
 
     void setState(GlucoseDisplayState state);
     void setHistory(QList<GlucoseReading> history);
@@ -315,6 +317,10 @@ private:
     int _notificationRequestsRunning = 0;
     bool _alertsDeliverable = false;
     AlertState _alertState;
+    // Alert passes numbered in the order they started, and the number of the latest whose
+    // memory was kept.
+    quint64 _alertPassesStarted = 0;
+    quint64 _alertPassKept = 0;
     // Shared so that a permission request or status read in flight keeps it (and its center)
     // alive when the controller goes away meanwhile.
     std::shared_ptr<NotificationScheduler> _scheduler;

@@ -1,13 +1,16 @@
 #include "FreedesktopNotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QLoggingCategory>
+#include <QMetaObject>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcNotifications, "dorvelle.notifications")
 
@@ -57,7 +60,23 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection con
             [this] { _serverIds.clear(); });
 }
 
-FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
+FreedesktopNotificationCenter::~FreedesktopNotificationCenter() {
+    // Posts still waiting finish as not delivered. Their callers resume on the event loop, never
+    // inside this destructor.
+    std::vector<std::shared_ptr<Post>> waiting(_queue.begin(), _queue.end());
+    if (_inFlight) {
+        waiting.push_back(_inFlight);
+    }
+    QCoreApplication* const app = QCoreApplication::instance();
+    for (const std::shared_ptr<Post>& post : waiting) {
+        post->serverId = 0;
+        post->finished = true;
+        if (post->waiter && app != nullptr) {
+            QMetaObject::invokeMethod(
+                app, [post] { std::exchange(post->waiter, {}).resume(); }, Qt::QueuedConnection);
+        }
+    }
+}
 
 QCoro::Task<AuthorizationStatus> FreedesktopNotificationCenter::authorizationStatus() {
     if (!_connection.isConnected()) {
@@ -79,12 +98,16 @@ QCoro::Task<bool> FreedesktopNotificationCenter::requestAuthorization(Authorizat
     co_return co_await authorizationStatus() == AuthorizationStatus::authorized;
 }
 
-void FreedesktopNotificationCenter::add(const NotificationRequest& request) {
-    _queue.push_back(request);
+QCoro::Task<bool> FreedesktopNotificationCenter::add(const NotificationRequest& request) {
+    const auto post = std::make_shared<Post>();
+    post->request = request;
+    _queue.push_back(post);
     if (!_sending) {
         _sending = true;
         sendQueued();
     }
+    co_await PostAwaiter{post.get()};
+    co_return post->serverId != 0;
 }
 
 QVariantMap FreedesktopNotificationCenter::hints(const NotificationContent& content) {
@@ -115,8 +138,10 @@ int FreedesktopNotificationCenter::expireTimeout(const NotificationContent& cont
 QCoro::Task<> FreedesktopNotificationCenter::sendQueued() {
     const QPointer<FreedesktopNotificationCenter> self(this);
     while (!_queue.empty()) {
-        const NotificationRequest request = _queue.front();
+        const std::shared_ptr<Post> post = _queue.front();
         _queue.pop_front();
+        _inFlight = post;
+        const NotificationRequest& request = post->request;
         uint serverId = 0;
         if (_connection.isConnected()) {
             auto message =
@@ -143,8 +168,21 @@ QCoro::Task<> FreedesktopNotificationCenter::sendQueued() {
         if (self == nullptr) {
             co_return;
         }
+        _inFlight.reset();
+        finish(*post, serverId);
+        if (self == nullptr) {
+            co_return;
+        }
     }
     _sending = false;
+}
+
+void FreedesktopNotificationCenter::finish(Post& post, uint serverId) {
+    post.serverId = serverId;
+    post.finished = true;
+    if (post.waiter) {
+        std::exchange(post.waiter, {}).resume();
+    }
 }
 
 void FreedesktopNotificationCenter::rememberServerId(const QString& identifier, uint serverId) {

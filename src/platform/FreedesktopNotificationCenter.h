@@ -8,7 +8,9 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <coroutine>
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,9 @@ namespace dorvelle {
 // Every bus call is asynchronous with a bounded timeout, so a slow or missing server never holds
 // up the main thread or the polling. Posts go out one at a time in the order they were added:
 // the server's id for an identifier is known before the next post with that identifier, which
-// then replaces the notification instead of adding a second one.
+// then replaces the notification instead of adding a second one. A post finishes once the server
+// has answered it with an id; an error, the timeout, a missing server and the center going away
+// first all finish it as not delivered.
 //
 // The server shows notifications by its own rules whether or not Dorvelle is in front, so the
 // delegate is kept but never asked.
@@ -47,7 +51,7 @@ public:
     // Nothing to ask on this desktop: the server's presence is the permission. Asking starts a
     // server the bus knows how to activate.
     QCoro::Task<bool> requestAuthorization(AuthorizationOptions options) override;
-    void add(const NotificationRequest& request) override;
+    QCoro::Task<bool> add(const NotificationRequest& request) override;
 
     // The Notify hints and expire timeout for a content.
     static QVariantMap hints(const NotificationContent& content);
@@ -61,14 +65,33 @@ private Q_SLOTS:
     void onNotificationClosed(uint serverId, uint reason);
 
 private:
+    // One add() waiting for its answer; shared by the queue, the sender and the waiting add().
+    struct Post {
+        NotificationRequest request;
+        uint serverId = 0;
+        bool finished = false;
+        std::coroutine_handle<> waiter;
+    };
+    // Holds a plain pointer (the waiting add() keeps the Post alive), so the awaiter is trivially
+    // destructible.
+    struct PostAwaiter {
+        Post* post;
+        bool await_ready() const { return post->finished; }
+        void await_suspend(std::coroutine_handle<> handle) { post->waiter = handle; }
+        void await_resume() const {}
+    };
+
     QCoro::Task<> sendQueued();
+    static void finish(Post& post, uint serverId);
     void rememberServerId(const QString& identifier, uint serverId);
     uint serverIdFor(const QString& identifier) const;
 
     QDBusConnection _connection;
     int _timeoutMs;
     const NotificationCenterDelegate* _delegate = nullptr;
-    std::deque<NotificationRequest> _queue;
+    std::deque<std::shared_ptr<Post>> _queue;
+    // The post waiting for the server's answer, if any.
+    std::shared_ptr<Post> _inFlight;
     bool _sending = false;
     // identifier → the server's id of the notification still on screen, oldest first.
     std::vector<std::pair<QString, uint>> _serverIds;

@@ -105,6 +105,38 @@ private Q_SLOTS:
         QCOMPARE(f.center->shown()[0].content.body, QStringLiteral("second"));
     }
 
+    // The caller learns whether the post reached the service: a failed one must not count as
+    // an alert the user has seen.
+    void deliveryReportsWhetherItArrived_data() {
+        QTest::addColumn<AuthorizationStatus>("status");
+        QTest::addColumn<bool>("postsFail");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("allowed") << AuthorizationStatus::authorized << false << true;
+        QTest::newRow("provisional") << AuthorizationStatus::provisional << false << true;
+        QTest::newRow("service went away") << AuthorizationStatus::authorized << true << false;
+        QTest::newRow("not allowed") << AuthorizationStatus::denied << false << false;
+    }
+
+    void deliveryReportsWhetherItArrived() {
+        QFETCH(AuthorizationStatus, status);
+        QFETCH(bool, postsFail);
+        QFETCH(bool, delivered);
+        Fixture f(status);
+        f.center->setPostsFail(postsFail);
+        const auto low = copy(QStringLiteral("low.1"));
+        const AlertConfig settings = config(AlertConfig::InterruptionLevel::timeSensitive, true);
+
+        QCOMPARE(QCoro::waitFor(f.scheduler.deliver(low, settings)), delivered);
+        QCOMPARE(f.center->added().size(), 1);
+        QCOMPARE(f.center->shown().size(), delivered ? 1 : 0);
+
+        // Once the service takes posts again, the same copy goes through.
+        f.center->setPostsFail(false);
+        f.center->setStatus(AuthorizationStatus::authorized);
+        QVERIFY(QCoro::waitFor(f.scheduler.deliver(low, settings)));
+        QCOMPARE(f.center->shown().size(), 1);
+    }
+
     // While Dorvelle is in front a notification still shows, with sound only when it has one.
     void presentationWhileFrontmost_data() {
         QTest::addColumn<bool>("sound");

@@ -84,6 +84,114 @@ private Q_SLOTS:
         QVERIFY(again.notifications().added().isEmpty());
     }
 
+    // The notification server went away after the permission was read: the alert is not
+    // recorded as fired, so each refresh posts it again until it arrives, and then only once.
+    void failedPostIsRetriedUntilItArrives_data() {
+        QTest::addColumn<bool>("signalLost");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("urgent low") << false << QStringLiteral("Urgent Low Glucose");
+        QTest::newRow("signal lost") << true << QStringLiteral("Glucose Signal Lost");
+    }
+    void failedPostIsRetriedUntilItArrives() {
+        QFETCH(bool, signalLost);
+        QFETCH(QString, title);
+        Harness h;
+        h.storeAccount();
+        enableAlerts(*h.prefs);
+        // Memory of an earlier low episode, to show that it is left as it was.
+        AlertState earlier;
+        earlier.lastFiredAt.insert(AlertKind::low, addSeconds(start, -7200));
+        earlier.lastEvaluatedReadingTimestamp = addSeconds(start, -7200);
+        h.prefs->set(alertStateKey, earlier.toJson());
+        auto client = h.lineUp();
+        if (signalLost) {
+            client->queue(QList{reading(120, 0)});
+            client->fallback = DexcomError::network(QStringLiteral("offline"));
+        } else {
+            client->fallback = QList{reading(50, 60, GlucoseTrend::singleDown)};
+        }
+        h.notifications().setPostsFail(true);
+        auto& c = h.make();
+        settle();
+        // For the signal-lost row, this memory has the first fetch's reading in it.
+        const AlertState before = c.alertState();
+        if (!signalLost) {
+            QCOMPARE(before, earlier);
+        }
+
+        h.advance(signalLost ? 31 * 60 : 30);
+        h.advance(30);
+        const qsizetype tried = h.notifications().added().size();
+        QCOMPARE(tried, signalLost ? 2 : 3);
+        QCOMPARE(titles(h.notifications().added()), QStringList(tried, title));
+        QVERIFY(h.notifications().shown().isEmpty());
+        QCOMPARE(c.alertState(), before);
+        QCOMPARE(storedAlertState(*h.prefs), std::optional{before});
+
+        h.notifications().setPostsFail(false);
+        h.advance(30);
+        QCOMPARE(h.notifications().added().size(), tried + 1);
+        QCOMPARE(titles(h.notifications().shown()), QStringList{title});
+        QVERIFY(c.alertState() != before);
+        if (signalLost) {
+            QVERIFY(c.alertState().lastSignalLostAt.has_value());
+        } else {
+            QCOMPARE(c.alertState().lastFiredAt.value(AlertKind::urgentLow), addSeconds(start, 90));
+            QCOMPARE(c.alertState().lastFiredAt.value(AlertKind::low), addSeconds(start, -7200));
+        }
+        QCOMPARE(storedAlertState(*h.prefs), std::optional{c.alertState()});
+
+        h.advance(30);
+        h.advance(30);
+        QCOMPARE(h.notifications().added().size(), tried + 1);
+    }
+
+    // While a post waits on the server, the memory is not yet kept; what happens meanwhile
+    // decides what is kept once the server has taken it.
+    void memoryIsKeptOnceThePostArrives_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QStringLiteral("nothing");
+        QTest::newRow("snoozed") << QStringLiteral("snooze");
+        QTest::newRow("signed out") << QStringLiteral("signOut");
+    }
+    void memoryIsKeptOnceThePostArrives() {
+        QFETCH(QString, meanwhile);
+        Harness h;
+        auto held = std::make_shared<HeldNotificationCenter>(AuthorizationStatus::authorized);
+        held->postGate = std::make_shared<Gate>();
+        h.center = held;
+        h.storeAccount();
+        enableAlerts(*h.prefs);
+        h.lineUp()->fallback = QList{reading(50, 60)};
+        auto& c = h.make();
+        settle();
+        QVERIFY(held->postGate->hasWaiters());
+        QCOMPARE(c.alertState(), AlertState{});
+        QVERIFY(!h.prefs->contains(alertStateKey));
+
+        if (meanwhile == QLatin1String("snooze")) {
+            c.snooze(30);
+        } else if (meanwhile == QLatin1String("signOut")) {
+            c.signOut();
+        }
+        held->postGate->release();
+        settle();
+        QCOMPARE(titles(held->inner.shown()), QStringList{QStringLiteral("Urgent Low Glucose")});
+
+        if (meanwhile == QLatin1String("signOut")) {
+            // The old account's alert must not come back as the memory of no account.
+            QCOMPARE(c.alertState(), AlertState{});
+            QVERIFY(!h.prefs->contains(alertStateKey));
+            return;
+        }
+        QCOMPARE(c.alertState().lastFiredAt.value(AlertKind::urgentLow), start);
+        const std::optional<Instant> snoozedUntil = meanwhile == QLatin1String("snooze")
+                                                        ? std::optional{addSeconds(start, 1800)}
+                                                        : std::nullopt;
+        QCOMPARE(c.alertState().snoozedUntil, snoozedUntil);
+        QCOMPARE(storedAlertState(*h.prefs), std::optional{c.alertState()});
+    }
+
     void failedRefreshChecksTheSignalWithoutAReading() {
         Harness h;
         h.storeAccount();

@@ -192,7 +192,7 @@ public:
     QList<bool> authenticateRetrying;
 };
 
-// An in-memory notification center whose permission request and status read can be held
+// An in-memory notification center whose permission request, status read and posts can be held
 // open, so that a test can act while the controller waits on them.
 class HeldNotificationCenter final : public NotificationCenter {
 public:
@@ -216,11 +216,20 @@ public:
         }
         co_return co_await inner.requestAuthorization(options);
     }
-    void add(const NotificationRequest& request) override { inner.add(request); }
+    QCoro::Task<bool> add(const NotificationRequest& request) override {
+        const NotificationRequest copy = request;
+        if (postGate) {
+            const std::shared_ptr<Gate> gate = postGate;
+            co_await gate->wait();
+        }
+        co_return co_await inner.add(copy);
+    }
 
     InMemoryNotificationCenter inner;
     std::shared_ptr<Gate> requestGate;
     std::shared_ptr<Gate> statusGate;
+    // Holds posts until released, as a server that is slow to answer.
+    std::shared_ptr<Gate> postGate;
 };
 
 } // namespace dorvelle::testing

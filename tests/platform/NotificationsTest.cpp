@@ -8,11 +8,13 @@
 
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace dorvelle;
 using namespace std::chrono_literals;
@@ -27,6 +29,45 @@ NotificationRequest request(const QString& identifier, const QString& title = QS
                                                               .interruptionLevel = {},
                                                               .sound = false}};
 }
+
+// A notification server that answers but refuses every notification with an error, as a broken
+// or overloaded one does.
+class RefusingServer : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit RefusingServer(QDBusConnection connection)
+        : _connection(std::move(connection)) {
+        const QString path = QStringLiteral("/org/freedesktop/Notifications");
+        if (!_connection.registerObject(path, this, QDBusConnection::ExportAllSlots) ||
+            !_connection.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
+            qFatal("refusing server: %s", qPrintable(_connection.lastError().message()));
+        }
+    }
+    ~RefusingServer() override {
+        _connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        _connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+
+    int notifyCalls = 0;
+
+public Q_SLOTS:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString&,
+                const QStringList&, const QVariantMap&, int) {
+        ++notifyCalls;
+        sendErrorReply(QDBusError::Failed, QStringLiteral("too many notifications"));
+        return 0;
+    }
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+        vendor = QStringLiteral("Dorvelle tests");
+        version = QStringLiteral("1.0");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("refusing");
+    }
+
+private:
+    QDBusConnection _connection;
+};
 
 } // namespace
 
@@ -95,8 +136,10 @@ private Q_SLOTS:
         const auto copy =
             AlertNotificationCopy::threshold(AlertKind::urgentLow, reading, GlucoseUnit::mgdl);
 
-        scheduler.deliver(copy, config);
+        auto delivered = scheduler.deliver(copy, config);
         waitForPosts(finished, 1);
+        QVERIFY(delivered.isReady());
+        QCOMPARE(QCoro::waitFor(delivered), true);
 
         QCOMPARE(server->calls().size(), 1);
         const auto& call = server->calls().constFirst();
@@ -180,6 +223,53 @@ private Q_SLOTS:
         QCOMPARE(server->calls().constLast().replacesId, 0u);
     }
 
+    // A post reports whether the server took it, so that an alert the user never saw is not
+    // counted as shown. The permission was read while the server was fine.
+    void postReportsWhetherTheServerTookIt_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("answers") << QStringLiteral("answers") << true;
+        QTest::newRow("refuses") << QStringLiteral("refuses") << false;
+        QTest::newRow("gone since") << QStringLiteral("gone") << false;
+        QTest::newRow("hangs") << QStringLiteral("hangs") << false;
+    }
+
+    void postReportsWhetherTheServerTookIt() {
+        QFETCH(QString, server);
+        QFETCH(bool, delivered);
+
+        std::unique_ptr<NotificationStandIn> standIn;
+        std::unique_ptr<RefusingServer> refusing;
+        if (server == QLatin1String("refuses")) {
+            ++_serverCount;
+            refusing = std::make_unique<RefusingServer>(QDBusConnection::connectToBus(
+                QDBusConnection::SessionBus, QStringLiteral("refusing-%1").arg(_serverCount)));
+        } else {
+            standIn = startServer();
+        }
+        FreedesktopNotificationCenter center(QDBusConnection::sessionBus(), 200ms);
+        QSignalSpy finished(&center, &FreedesktopNotificationCenter::postFinished);
+        QCOMPARE(QCoro::waitFor(center.authorizationStatus()), AuthorizationStatus::authorized);
+        if (server == QLatin1String("gone")) {
+            standIn.reset();
+        } else if (server == QLatin1String("hangs")) {
+            standIn->setAnswering(false);
+        }
+
+        auto posted = center.add(request(QStringLiteral("urgentLow.1")));
+        QVERIFY(!posted.isReady());
+        QCOMPARE(QCoro::waitFor(posted), delivered);
+        QCOMPARE(finished.count(), 1);
+        if (delivered) {
+            QCOMPARE(finished.constFirst().at(1).toUInt(), standIn->calls().constFirst().id);
+        } else {
+            QCOMPARE(finished.constFirst().at(1).toUInt(), 0u);
+        }
+        if (refusing) {
+            QCOMPARE(refusing->notifyCalls, 1);
+        }
+    }
+
     void serverAnsweringMeansAuthorized() {
         const auto server = startServer();
         FreedesktopNotificationCenter center;
@@ -200,8 +290,8 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(status), AuthorizationStatus::notDetermined);
         QCOMPARE(QCoro::waitFor(center.requestAuthorization({})), false);
 
-        center.add(request(QStringLiteral("low.1")));
-        waitForPosts(finished, 1);
+        QCOMPARE(QCoro::waitFor(center.add(request(QStringLiteral("low.1")))), false);
+        QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.constFirst().at(1).toUInt(), 0u);
 
         // A server that turns up later is used.
@@ -220,8 +310,8 @@ private Q_SLOTS:
         QSignalSpy finished(&center, &FreedesktopNotificationCenter::postFinished);
 
         QCOMPARE(QCoro::waitFor(center.authorizationStatus()), AuthorizationStatus::notDetermined);
-        center.add(request(QStringLiteral("low.1")));
-        waitForPosts(finished, 1);
+        QCOMPARE(QCoro::waitFor(center.add(request(QStringLiteral("low.1")))), false);
+        QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.constFirst().at(1).toUInt(), 0u);
     }
 
@@ -255,16 +345,22 @@ private Q_SLOTS:
         QVERIFY(finished[2].at(1).toUInt() != 0u);
     }
 
-    // The center may go away with posts still waiting for the server's answer.
+    // The center may go away with posts still waiting for the server's answer. They finish as
+    // not delivered (on the event loop, not inside the destructor).
     void destroyedWhilePosting() {
         const auto server = startServer();
         server->setAnswering(false);
+        std::optional<QCoro::Task<bool>> inFlight;
+        std::optional<QCoro::Task<bool>> queued;
         {
             FreedesktopNotificationCenter center;
-            center.add(request(QStringLiteral("low.1")));
-            center.add(request(QStringLiteral("low.2")));
+            inFlight.emplace(center.add(request(QStringLiteral("low.1"))));
+            queued.emplace(center.add(request(QStringLiteral("low.2"))));
             QTRY_COMPARE(server->calls().size(), 1);
         }
+        QVERIFY(!inFlight->isReady());
+        QCOMPARE(QCoro::waitFor(*inFlight), false);
+        QCOMPARE(QCoro::waitFor(*queued), false);
         server->answerHeld();
         // The late answer reaches the session connection before the answer to this call.
         server->setAnswering(true);
