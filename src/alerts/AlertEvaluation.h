@@ -5,10 +5,13 @@
 //   const AlertEvaluation result = evaluateAlerts(reading, _alertConfig, _alertState,
 //       _lastReading, _awakeSince, _history, _unit, _alertsDeliverable, clock->now(),
 //       QTimeZone::systemTimeZone());
-//   if (result.state != _alertState) { _alertState = result.state; _alertState.save(prefs); }
-//   for (const AlertNotificationCopy& copy : result.notifications)
-//       scheduler.deliver(copy, result.config);   // interruption level and sound from config
+//   bool delivered = true;
+//   for (const AlertNotificationCopy& copy : result.notifications)   // level and sound from config
+//       delivered = co_await scheduler.deliver(copy, result.config) && delivered;
+//   if (delivered && result.state != _alertState) { _alertState = result.state; save it; }
 //
+// - Keep the new memory only when every post arrived: otherwise the next refresh decides the
+//   same alerts again and retries them (a repeated copy replaces its earlier notification).
 // - reading: the newest reading of this refresh, or nullopt when the refresh failed, returned
 //   nothing, or for the re-evaluation after a settings change without a loaded reading (then
 //   only signal lost, rate and predicted low are checked).
