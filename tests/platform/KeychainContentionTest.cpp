@@ -3,6 +3,7 @@
 #include "CredentialsStore.h"
 #include "FilePreferencesStore.h"
 #include "SecretServiceKeychain.h"
+#include "SecretTool.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -30,17 +31,6 @@ int saveCredentials(const QString& account, const QString& password) {
         return 1;
     }
     return 0;
-}
-
-std::optional<QByteArray> secretTool(const QString& service, const QString& account) {
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"),
-                                               service, QStringLiteral("account"), account});
-    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit ||
-        tool.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return tool.readAllStandardOutput();
 }
 
 struct Worker {

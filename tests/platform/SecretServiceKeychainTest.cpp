@@ -2,6 +2,7 @@
 #include "SecretServiceKeychain.h"
 #include "CredentialsStore.h"
 #include "FilePreferencesStore.h"
+#include "SecretTool.h"
 
 #include <libsecret/secret.h>
 
@@ -20,18 +21,6 @@ namespace {
 
 const QString primary = CredentialsStore::primaryService;
 const QString direct = CredentialsStore::directService;
-
-// What secret-tool, an independent Secret Service client, finds for the item.
-std::optional<QByteArray> secretTool(const QString& service, const QString& account) {
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"),
-                                               service, QStringLiteral("account"), account});
-    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit ||
-        tool.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return tool.readAllStandardOutput();
-}
 
 QByteArray secretToolSearch(const QString& service, const QString& account) {
     QProcess tool;
