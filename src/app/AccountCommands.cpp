@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,11 +25,32 @@ int signInUsage(const QString& problem) {
     return exitUsage;
 }
 
+// The terminal as it was before the password prompt, for a signal that ends the prompt.
+termios terminalBeforePrompt{};
+constexpr std::array promptEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Ctrl-C at the prompt must not leave the shell without echo: put the terminal back, then die
+// of the same signal as the shell expects.
+extern "C" void restoreTerminalAndDie(int signal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &terminalBeforePrompt);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
 // One line from stdin without its line end; echo is off while a terminal is typed into.
 std::optional<QString> readPassword() {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     termios saved{};
-    if (terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+    std::array<struct sigaction, promptEndingSignals.size()> previous{};
+    const bool quietened = terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quietened) {
+        terminalBeforePrompt = saved;
+        struct sigaction restore {};
+        restore.sa_handler = restoreTerminalAndDie;
+        sigemptyset(&restore.sa_mask);
+        for (std::size_t i = 0; i < promptEndingSignals.size(); ++i) {
+            ::sigaction(promptEndingSignals[i], &restore, &previous[i]);
+        }
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -37,8 +60,11 @@ std::optional<QString> readPassword() {
     }
     std::string line;
     const bool got = static_cast<bool>(std::getline(std::cin, line));
-    if (terminal) {
+    if (quietened) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        for (std::size_t i = 0; i < promptEndingSignals.size(); ++i) {
+            ::sigaction(promptEndingSignals[i], &previous[i], nullptr);
+        }
     }
     if (!got && line.empty()) {
         return std::nullopt;
