@@ -423,6 +423,59 @@ private Q_SLOTS:
         QCOMPARE(reloadedSpy.count(), 0);
     }
 
+    // What the controller waited on when it went away ends later without touching it.
+    void controllerGoneDuringAWait_data() {
+        QTest::addColumn<QString>("wait");
+        QTest::newRow("fetch answering readings") << QStringLiteral("readings");
+        QTest::newRow("fetch failing") << QStringLiteral("failure");
+        QTest::newRow("sleep between polls") << QStringLiteral("sleep");
+        QTest::newRow("sign-in") << QStringLiteral("sign-in");
+    }
+    void controllerGoneDuringAWait() {
+        QFETCH(QString, wait);
+        Harness h;
+        std::shared_ptr<Gate> gate;
+        std::optional<std::optional<DexcomError>> signInResult;
+        // Outlives the wait: the coroutine reads its captures when it resumes.
+        auto attempt = [&](GlucoseController& c) -> QCoro::Task<void> {
+            signInResult =
+                co_await c.signIn(QStringLiteral("bob"), QStringLiteral("pw"), DexcomRegion::us);
+        };
+        if (wait == QLatin1String("sign-in")) {
+            auto candidate = h.lineUp();
+            candidate->authenticationGate = gate = std::make_shared<Gate>();
+            attempt(h.make());
+        } else {
+            h.storeAccount();
+            auto client = h.lineUp();
+            client->fallback = QList{reading(100, 0)};
+            if (wait == QLatin1String("readings")) {
+                gate = client->queue(QList{reading(120, 0)}, true);
+            } else if (wait == QLatin1String("failure")) {
+                gate = client->queue(DexcomError::rateLimited(), true);
+            }
+            h.make();
+        }
+        settle();
+        const auto keys = h.prefs->keys();
+
+        h.controller.reset();
+        if (gate) {
+            gate->release();
+        }
+        h.advance(600);
+
+        // Nothing more was fetched, stored or signed in by a controller that is gone.
+        for (const auto& client : h.made) {
+            QVERIFY(client->requests.size() <= 1);
+        }
+        QCOMPARE(h.prefs->keys(), keys);
+        if (wait == QLatin1String("sign-in")) {
+            QVERIFY(signInResult.has_value());
+            QVERIFY(!h.credentials->load().has_value());
+        }
+    }
+
     void identicalFetchesNotifyNobody() {
         Harness h;
         h.storeAccount();
