@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -55,7 +56,11 @@ private Q_SLOTS:
         QFETCH(int, signal);
         int master = -1;
         int slave = -1;
-        QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            // A bare chroot or container may have no /dev/pts: there is no terminal to test.
+            QSKIP(qPrintable(QStringLiteral("no pseudo-terminal: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        }
         termios before{};
         QCOMPARE(::tcgetattr(slave, &before), 0);
         QVERIFY(before.c_lflag & ECHO);
