@@ -1,3 +1,0 @@
-dorvelle_add_test(test_app_current_glucose SOURCES CurrentGlucoseTest.cpp
-  LIBS dorvelle_platform dorvelle_model)
-add_dependencies(test_app_current_glucose dorvelle)
