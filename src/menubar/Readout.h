@@ -1,0 +1,54 @@
+#pragma once
+
+#include "GlucoseRange.h"
+#include "GlucoseUnit.h"
+#include "Instant.h"
+#include "Preferences.h"
+#include "Sparkline.h"
+#include "ThemeColors.h"
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace dorvelle {
+
+class GlucoseController;
+
+// Everything the tray readout shows, read from the controller at one moment.
+struct ReadoutState {
+    // Drawn instead of the title: "drop" signed out, "exclamationmark.triangle" for a failure
+    // with no reading.
+    std::optional<QString> symbolName;
+    QString title; // "112→ +3", "…"
+    std::optional<GlucoseRangeStatus> status;
+    std::optional<qint64> valueMgdl; // of the shown reading
+    GlucoseUnit unit = GlucoseUnit::mgdl;
+    MenuBarColorMode colorMode = MenuBarColorMode::all;
+    double fontSize = 13;
+    std::optional<Sparkline::Layout> miniGraph;
+    QString toolTip;
+
+    bool operator==(const ReadoutState&) const = default;
+};
+
+ReadoutState readoutState(const GlucoseController& controller, Instant now);
+
+// Changes whenever the drawn readout changes: symbol, title, status, colour mode, font size and
+// mini graph joined with "|".
+QString glyphKey(const ReadoutState& state);
+
+// The readout as drawn in a wide tray slot: the symbol (a square of the font's line height) when
+// there is one, otherwise makeMenuBarImage.
+QImage renderReadout(const ReadoutState& state, qreal dpr, const ThemeColors& colors);
+
+// Square tray icon of `side` points: the value (whole mg/dL or one-decimal mmol/L) as large as
+// fits, in the number colour of the colour mode; the symbol when there is one; otherwise the
+// title ("…" while loading). No trend arrow: at 16–32 px the digits need the whole width.
+QImage makeTrayGlyph(const ReadoutState& state, int side, qreal dpr, const ThemeColors& colors);
+
+// The number shown in the square glyph: "112", "6.2"; empty without a value.
+QString trayGlyphText(const ReadoutState& state);
+
+} // namespace dorvelle
