@@ -1,7 +1,7 @@
 #include "DexcomShareClientFactory.h"
 
+#include "CurlHttpTransport.h"
 #include "DexcomShareClient.h"
-#include "QNetworkHttpTransport.h"
 
 namespace dorvelle {
 
@@ -9,7 +9,7 @@ ShareClientFactory makeDexcomShareClientFactory() {
     return [](DexcomRegion region, const QString& accountName,
               const QString& password) -> std::shared_ptr<ShareClient> {
         return DexcomShareClient::create(region, accountName, password,
-                                         std::make_shared<QNetworkHttpTransport>(), timerWaiter());
+                                         std::make_shared<CurlHttpTransport>(), timerWaiter());
     };
 }
 

@@ -5,7 +5,7 @@
 namespace dorvelle {
 
 // The factory the application gives the controller: each call makes a DexcomShareClient with a
-// QNetworkHttpTransport of its own and retry waits on the event loop's timers. Call the
+// CurlHttpTransport of its own and retry waits on the event loop's timers. Call the
 // factory, and use the client, on the thread that runs the event loop.
 ShareClientFactory makeDexcomShareClientFactory();
 

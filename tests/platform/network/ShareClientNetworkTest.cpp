@@ -1,7 +1,8 @@
+#include "CurlHttpTransport.h"
 #include "DexcomShareClient.h"
 #include "DexcomShareClientFactory.h"
 #include "FakeHttpTransport.h"
-#include "QNetworkHttpTransport.h"
+#include "HostileHttpServer.h"
 #include "ShareSimulator.h"
 #include "ShareTestPrinting.h"
 #include "TaskOutcome.h"
@@ -88,6 +89,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<DexcomError>)
+Q_DECLARE_METATYPE(dorvelle::testing::HostileHttpServer::Behaviour)
 
 class ShareClientNetworkTest : public QObject {
     Q_OBJECT
@@ -98,8 +100,7 @@ class ShareClientNetworkTest : public QObject {
     std::shared_ptr<DexcomShareClient> makeClient(QString account = QStringLiteral("demo"),
                                                   QString password = QStringLiteral("demo")) {
         return DexcomShareClient::create(DexcomRegion::us, std::move(account), std::move(password),
-                                         std::make_shared<QNetworkHttpTransport>(),
-                                         _waiter.waiter());
+                                         std::make_shared<CurlHttpTransport>(), _waiter.waiter());
     }
     static void useService(const QUrl& base) {
         qputenv("DORVELLE_SHARE_URL", base.toString().toUtf8());
@@ -293,6 +294,48 @@ private Q_SLOTS:
         QVERIFY(_waiter.state->waits.isEmpty());
     }
 
+    // Every sign-in attempt puts the password on the wire exactly once, however the connection
+    // fails: a request sent again behind the caller's back counts towards the service's lockout.
+    void oneAttemptIsOneRequest_data() {
+        QTest::addColumn<HostileHttpServer::Behaviour>("behaviour");
+        QTest::addColumn<bool>("retrying");
+        QTest::addColumn<int>("attempts");
+        using B = HostileHttpServer::Behaviour;
+        QTest::newRow("closed without an answer") << B::closeWithoutAnswer << false << 1;
+        QTest::newRow("malformed status line") << B::malformedStatusLine << false << 1;
+        QTest::newRow("closed without an answer, retrying") << B::closeWithoutAnswer << true << 3;
+        QTest::newRow("malformed status line, retrying") << B::malformedStatusLine << true << 3;
+    }
+    void oneAttemptIsOneRequest() {
+        QFETCH(HostileHttpServer::Behaviour, behaviour);
+        QFETCH(bool, retrying);
+        QFETCH(int, attempts);
+        const HostileHttpServer server(behaviour);
+        QVERIFY(server.isListening());
+        useService(server.baseUrl());
+
+        const auto client = makeClient();
+        const auto outcome = start(client->authenticate(retrying));
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->error);
+        QCOMPARE(outcome->error->kind, DexcomError::Kind::network);
+        QCOMPARE(server.requestsContaining("AuthenticatePublisherAccount"), attempts);
+        QCOMPARE(server.requests().size(), attempts);
+        QCOMPARE(_waiter.state->waits.size(), attempts - 1);
+    }
+
+    // An answer that never ends is dropped once it passes the limit, not buffered.
+    void endlessAnswerEndsAtTheLimit() {
+        const HostileHttpServer server(HostileHttpServer::Behaviour::endlessChunkedAnswer);
+        QVERIFY(server.isListening());
+        CurlHttpTransport transport;
+        HttpRequest request{server.baseUrl().resolved(QUrl(authTarget)), jsonHeaders,
+                            QByteArray("{}")};
+        const HttpResult result = QCoro::waitFor(transport.post(request, {}));
+        QCOMPARE(result, HttpResult(HttpTransferError{HttpTransferTexts::tooLarge}));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
     void answerSizeLimit_data() {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<std::optional<DexcomError>>("error");
@@ -327,10 +370,10 @@ private Q_SLOTS:
         QVERIFY(_sim->requestLog().isEmpty());
     }
 
-    // An answer cut off before its announced length is a failed transfer. When the connection
-    // closes a moment after the last byte, Qt now and then reports the partial answer as
-    // complete, so the exchange is repeated: a truncated identifier must never pass for a real
-    // one (and be sent on to the second step).
+    // An answer cut off before its announced length is a failed transfer. The connection closes
+    // a moment after the last byte, which an HTTP stack may take for the end of the answer; the
+    // exchange is repeated because that is a race: a truncated identifier must never pass for a
+    // real one (and be sent on to the second step).
     void truncatedAnswerIsANetworkError() {
         CannedServer server(
             QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n") +
@@ -386,7 +429,7 @@ private Q_SLOTS:
     // The transport on its own: what it hands back for answers that are not 200.
     void transportReturnsErrorAnswers() {
         _sim->queueFault(Fault::rawStatus(503, QByteArray("{\"Code\":\"x\"}")));
-        QNetworkHttpTransport transport;
+        CurlHttpTransport transport;
         HttpRequest request{_sim->baseUrl().resolved(QUrl(authTarget)), jsonHeaders,
                             QByteArray("{}")};
         const HttpResult result = QCoro::waitFor(transport.post(request, {}));
@@ -396,7 +439,7 @@ private Q_SLOTS:
     void exchangeDeadlineAbortsTheTransfer() {
         _sim->queueFault(Fault::delay(5000));
         // The deadline waiter returns at once: the exchange is over its time as soon as it starts.
-        QNetworkHttpTransport transport(
+        CurlHttpTransport transport(
             HttpTransportLimits{},
             [](std::chrono::nanoseconds, CancelToken) -> QCoro::Task<void> { co_return; });
         HttpRequest request{_sim->baseUrl().resolved(QUrl(authTarget)), jsonHeaders,
@@ -407,7 +450,7 @@ private Q_SLOTS:
 
     void cancellationAbortsTheTransfer() {
         _sim->queueFault(Fault::delay(5000));
-        QNetworkHttpTransport transport;
+        CurlHttpTransport transport;
         HttpRequest request{_sim->baseUrl().resolved(QUrl(authTarget)), jsonHeaders,
                             QByteArray("{}")};
         CancelSource cancel;
