@@ -42,10 +42,13 @@ QString layoutText(const std::optional<Sparkline::Layout>& layout) {
     return text;
 }
 
-// Largest shapes of `text` that fit `box`: drawn as outlines, uniformly scaled, except that
-// wide text may be narrowed to 80% before it has to shrink, so three digits stay tall.
+// The largest outline of `text` that fits `box`. Wide text is first narrowed (down to 60%) before
+// it has to shrink, and set a little tighter, so three or four characters stay tall enough to
+// read in a 16-pixel tray.
 void drawFitted(QPainter& painter, const QRectF& box, const QString& text, const QColor& color) {
+    constexpr double narrowest = 0.6;
     QFont font = uiFont(100, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -4);
     QPainterPath path;
     path.addText(0, 0, font, text);
     const QRectF ink = path.boundingRect();
@@ -54,7 +57,7 @@ void drawFitted(QPainter& painter, const QRectF& box, const QString& text, const
     }
     const double heightScale = box.height() / ink.height();
     const double widthScale = box.width() / ink.width();
-    const double sy = std::min(heightScale, widthScale / 0.8);
+    const double sy = std::min(heightScale, widthScale / narrowest);
     const double sx = std::min(sy, widthScale);
     painter.save();
     painter.translate(box.center());
