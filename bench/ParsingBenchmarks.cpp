@@ -38,4 +38,26 @@ void BM_ParseReadings(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseReadings)->Arg(288)->Arg(10000)->Arg(86000)->Complexity(benchmark::oN);
 
+// The answer of each sign-in step: a quoted session identifier.
+void BM_ParseIdentifier(benchmark::State& state) {
+    const QByteArray body = "\"3f2a9c71-5b0e-4d8a-9e61-7c24b5d0a1f3\"";
+    for (auto _ : state) {
+        auto identifier = DexcomShareParsing::parseIdentifier(body);
+        benchmark::DoNotOptimize(identifier);
+    }
+}
+BENCHMARK(BM_ParseIdentifier);
+
+// The error body of a refused sign-in.
+void BM_ClassifyFailure(benchmark::State& state) {
+    const QByteArray body =
+        R"({"Code":"AccountPasswordInvalid","Message":"Password is not valid.",)"
+        R"("SubCode":"<OnlineException>","TypeName":"FaultException"})";
+    for (auto _ : state) {
+        auto error = DexcomShareParsing::classifyFailure(500, body);
+        benchmark::DoNotOptimize(error);
+    }
+}
+BENCHMARK(BM_ClassifyFailure);
+
 } // namespace
