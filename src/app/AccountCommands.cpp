@@ -1,4 +1,5 @@
 // dorvelle sign-in / sign-out: the account pane's two actions from a terminal.
+#include "CommandGuards.h"
 #include "CommandRegistry.h"
 #include "ControllerSession.h"
 
@@ -119,6 +120,9 @@ int runSignIn(Invocation& call) {
     }
     if (!account) {
         return signInUsage(QStringLiteral("--account is required."));
+    }
+    if (refuseUnusableShareUrl(QStringLiteral("sign-in"))) {
+        return exitUsage;
     }
     const auto password = readPassword();
     if (!password) {

@@ -1,5 +1,6 @@
 // dorvelle --headless: the tray readout as lines on stdout, for status bars and scripts.
 // dorvelle --demo: the same against a built-in simulated account, with nothing stored.
+#include "CommandGuards.h"
 #include "CommandRegistry.h"
 #include "ControllerSession.h"
 
@@ -25,6 +26,9 @@ int runHeadless(Invocation& call) {
     HeadlessFormat format = HeadlessFormat::plain;
     if (!takeFormatOption(args, format) || !args.isEmpty()) {
         return usageError(call.name + QLatin1Char(' ') + formatSynopsis);
+    }
+    if (refuseUnusableShareUrl(call.name)) {
+        return exitUsage;
     }
     QCoreApplication app(call.argc, call.argv);
     quitOnTerminationSignals();

@@ -1,4 +1,5 @@
 // dorvelle status: fetch once and print what the tray tooltip would say.
+#include "CommandGuards.h"
 #include "CommandRegistry.h"
 #include "ControllerSession.h"
 
@@ -10,6 +11,9 @@ namespace {
 int runStatus(Invocation& call) {
     if (!call.args.isEmpty()) {
         printErr(QStringLiteral("Usage: dorvelle status"));
+        return exitUsage;
+    }
+    if (refuseUnusableShareUrl(QStringLiteral("status"))) {
         return exitUsage;
     }
     QCoreApplication app(call.argc, call.argv);

@@ -1,5 +1,6 @@
 #include "DexcomError.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace dorvelle {
@@ -52,12 +53,40 @@ DexcomError DexcomError::notAuthenticated() {
     return ofKind(Kind::notAuthenticated);
 }
 
+QString displayableServiceText(QStringView text) {
+    constexpr qsizetype maxCharacters = 300;
+    QString shown;
+    shown.reserve(std::min(text.size(), maxCharacters + 1));
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (characters == maxCharacters) {
+            shown += u'\u2026';
+            break;
+        }
+        ++characters;
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            shown += c;
+            shown += text[++i];
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool lineOrTab = u == u'\t' || u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' ||
+                               u == 0x85 || u == 0x2028 || u == 0x2029;
+        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f) || c.isSurrogate();
+        shown += lineOrTab ? QChar(u' ') : control ? QChar(QChar::ReplacementCharacter) : c;
+    }
+    return shown;
+}
+
 QString DexcomError::userMessage() const {
     switch (kind) {
     case Kind::server:
-        return message.isEmpty() ? QStringLiteral("Dexcom server error.") : message;
+        // The message is the service's own text: it could carry anything.
+        return message.isEmpty() ? QStringLiteral("Dexcom server error.")
+                                 : displayableServiceText(message);
     case Kind::network:
-        return QStringLiteral("Network error: ") + detail;
+        return QStringLiteral("Network error: ") + displayableServiceText(detail);
     case Kind::decoding:
         // The detail is for diagnostics; the user only needs to know the answer was unusable.
         return QStringLiteral("Unexpected response from Dexcom.");

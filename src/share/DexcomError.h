@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace dorvelle {
 
@@ -40,6 +41,11 @@ struct DexcomError {
 
     bool operator==(const DexcomError&) const = default;
 };
+
+// Text that came from the service or the HTTP stack, made fit for a one-line message: line
+// breaks and tabs become spaces, every other control character (C0, DEL, C1) becomes U+FFFD so
+// no terminal escape survives, and text over 300 characters is cut there and ends in "…".
+QString displayableServiceText(QStringView text);
 
 // The case name ("server", "sessionExpired", …), for diagnostics and test output.
 QString kindName(DexcomError::Kind kind);

@@ -112,6 +112,19 @@ ShareUrlOverride validateShareUrlOverride(QStringView text) {
     return reject("the scheme must be https (or http for a loopback host)");
 }
 
+std::optional<QString> shareUrlOverrideProblem() {
+    const QString text = qEnvironmentVariable("DORVELLE_SHARE_URL");
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    const ShareUrlOverride checked = validateShareUrlOverride(text);
+    if (checked.url) {
+        return std::nullopt;
+    }
+    return QStringLiteral("DORVELLE_SHARE_URL \"%1\" cannot be used: %2")
+        .arg(text, checked.problem);
+}
+
 QUrl baseUrl(DexcomRegion region) {
     // Read on every call: a test harness may point the variable at a new simulator port.
     const QString text = qEnvironmentVariable("DORVELLE_SHARE_URL");
@@ -127,10 +140,10 @@ QUrl baseUrl(DexcomRegion region) {
     const QMutexLocker lock(&mutex);
     if (lastWarned != text) {
         lastWarned = text;
-        qWarning("Ignoring DORVELLE_SHARE_URL \"%s\": %s", qUtf8Printable(text),
-                 qUtf8Printable(checked.problem));
+        qWarning("DORVELLE_SHARE_URL \"%s\" cannot be used, so nothing is sent: %s",
+                 qUtf8Printable(text), qUtf8Printable(checked.problem));
     }
-    return defaultBaseUrl(region);
+    return QUrl();
 }
 
 } // namespace dorvelle

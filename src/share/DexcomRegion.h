@@ -20,9 +20,15 @@ QString rawValue(DexcomRegion region);
 QString applicationId(DexcomRegion region);
 
 // The region's Share service, ending in "/ShareWebServices/Services/". A valid
-// DORVELLE_SHARE_URL replaces it for every region (tests and the simulator); an invalid one is
-// ignored with a warning on stderr, printed once per distinct value.
+// DORVELLE_SHARE_URL replaces it for every region (tests and the simulator). An invalid one
+// gives an empty URL, so that nothing is sent anywhere (least of all the password to the
+// built-in service), with a warning on stderr printed once per distinct value.
 QUrl baseUrl(DexcomRegion region);
+
+// Why DORVELLE_SHARE_URL, when set, cannot be used, in one line that names the variable and its
+// value; nothing when it is unset or usable. Front ends refuse to start talking to the service
+// with it.
+std::optional<QString> shareUrlOverrideProblem();
 
 // The built-in service URL of the region, ignoring the environment.
 QUrl defaultBaseUrl(DexcomRegion region);

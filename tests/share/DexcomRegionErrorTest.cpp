@@ -66,6 +66,39 @@ private Q_SLOTS:
         QCOMPARE(error.userMessage(), expected);
     }
 
+    // What the service sends is shown on terminals and in status bars: nothing in it may act
+    // on the terminal, and it stays one readable line.
+    void serviceTextIsMadeDisplayable_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString fffd(QChar::ReplacementCharacter);
+        QTest::newRow("plain") << QStringLiteral("Service unavailable")
+                               << QStringLiteral("Service unavailable");
+        QTest::newRow("escape sequences")
+            << QStringLiteral("\x1b]0;title\x07\x1b[2Jx")
+            << fffd + QStringLiteral("]0;title") + fffd + fffd + QStringLiteral("[2Jx");
+        QTest::newRow("line breaks and tabs")
+            << QStringLiteral("a\r\nb\tc\u2028d") << QStringLiteral("a  b c d");
+        QTest::newRow("DEL and C1") << QStringLiteral("a\x7f\u009b31m")
+                                    << QStringLiteral("a") + fffd + fffd + QStringLiteral("31m");
+        QTest::newRow("300 characters stay whole") << QString(300, u'x') << QString(300, u'x');
+        QTest::newRow("301 characters are cut")
+            << QString(301, u'x') << QString(300, u'x') + QStringLiteral("\u2026");
+        // A character outside the BMP counts once and is never split.
+        QTest::newRow("cut after a surrogate pair")
+            << QString(299, u'x') + QStringLiteral("\U0001F600yz")
+            << QString(299, u'x') + QStringLiteral("\U0001F600\u2026");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << fffd;
+    }
+    void serviceTextIsMadeDisplayable() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(displayableServiceText(text), shown);
+        QCOMPARE(DexcomError::server(QStringLiteral("X"), text).userMessage(), shown);
+        QCOMPARE(DexcomError::network(text).userMessage(),
+                 QStringLiteral("Network error: ") + shown);
+    }
+
     void equalityComparesCaseAndPayload() {
         QCOMPARE(DexcomError::server(QStringLiteral("A"), QStringLiteral("m")),
                  DexcomError::server(QStringLiteral("A"), QStringLiteral("m")));
@@ -171,19 +204,23 @@ private Q_SLOTS:
                  QUrl(QStringLiteral("http://127.0.0.1:6666/ShareWebServices/Services/")));
     }
 
-    void invalidOverrideIsIgnoredWithOneWarning() {
+    // An override that cannot be used must never send the password to the built-in service
+    // instead: there is no service URL at all then.
+    void invalidOverrideLeavesNoServiceWithOneWarning() {
+        QCOMPARE(shareUrlOverrideProblem(), std::nullopt);
         qputenv("DORVELLE_SHARE_URL", "http://share.example.org/ShareWebServices/Services/");
         warningCount = 0;
         const QtMessageHandler previous = qInstallMessageHandler(countingHandler);
         const QUrl first = baseUrl(DexcomRegion::us);
         const QUrl second = baseUrl(DexcomRegion::ous);
         qInstallMessageHandler(previous);
-        QCOMPARE(first,
-                 QUrl(QStringLiteral("https://share2.dexcom.com/ShareWebServices/Services/")));
-        QCOMPARE(second,
-                 QUrl(QStringLiteral("https://shareous1.dexcom.com/ShareWebServices/Services/")));
+        QCOMPARE(first, QUrl());
+        QCOMPARE(second, QUrl());
         QCOMPARE(warningCount, 1);
         QVERIFY(lastWarning.contains(QStringLiteral("DORVELLE_SHARE_URL")));
+        const auto problem = shareUrlOverrideProblem();
+        QVERIFY(problem);
+        QVERIFY2(problem->contains(QLatin1String("plain http")), qPrintable(*problem));
     }
 };
 
