@@ -61,6 +61,15 @@ private Q_SLOTS:
         QTest::newRow("only quotes and white space") << QByteArray(" \"\" \r\n\"") << none;
         QTest::newRow("two JSON strings are text") << QByteArray("\"a\",\"b\"") << id("a\",\"b");
         QTest::newRow("array is text") << QByteArray("[\"abc\"]") << id("[\"abc\"]");
+        // The JSON reader's tolerance: raw control characters and unknown escapes are text.
+        QTest::newRow("raw control character") << QByteArray("\"a\x01b\"") << id("a\x01b");
+        QTest::newRow("unknown escape") << QByteArray("\"\\q\\u0041\"") << id("qA");
+        QTest::newRow("byte order mark inside the string dropped") << QByteArray("\"\xEF\xBB\xBF"
+                                                                                 "abc\"")
+                                                                   << id("abc");
+        QTest::newRow("byte order mark before the string dropped")
+            << QByteArray("\xEF\xBB\xBF\"abc\"") << id("abc");
+        QTest::newRow("bad escape is text") << QByteArray("\"a\\u12\"") << id("a\\u12");
     }
 
     void identifier() {
@@ -110,6 +119,43 @@ private Q_SLOTS:
         fails("HTML", "<html><body>502 Bad Gateway</body></html>");
         // The JSON reader refuses numbers beyond double range outright.
         fails("number beyond double range", R"j([{"Value":1e400,"WT":"Date(1000)"}])j");
+
+        // The tolerance of the JSON reader the app has always used, and its limits; every value
+        // counts, also those no reading uses.
+        ok("lenient numbers", R"j([{"Value":5.,"WT":"Date(3000)","A":-.5,"B":.5e1,"C":-0}])j",
+           {makeReading(5, GlucoseTrend::none, 3000)});
+        ok("raw control characters inside strings",
+           "[{\"Value\":5,\"Trend\":\"Flat\",\"WT\":\"Date(3000)\t\",\"X\":\"a\x01\\\x02\"}]",
+           {makeReading(5, GlucoseTrend::flat, 3000)});
+        ok("unknown escapes stand for their character",
+           R"j([{"\Value":5,"Tr\u0065nd":"\Flat","WT":"Date(3000)","X":"\uD800"}])j",
+           {makeReading(5, GlucoseTrend::flat, 3000)});
+        ok("last duplicate key counts",
+           R"j([{"Value":"x","Value":5,"WT":"Date(1000)","WT":"Date(3000)","Trend":4,"Trend":"x"}])j",
+           {makeReading(5, GlucoseTrend::none, 3000)});
+        ok("byte order mark", "\xEF\xBB\xBF[{\"Value\":5,\"WT\":\"Date(3000)\"}]",
+           {makeReading(5, GlucoseTrend::none, 3000)});
+        ok("byte order mark belongs to a key", "[{\"\xEF\xBB\xBFValue\":5,\"WT\":\"Date(3000)\"}]",
+           {});
+        ok("byte order mark dropped from a string",
+           "[{\"Value\":5,\"Trend\":\"\xEF\xBB\xBF"
+           "Flat\",\"WT\":\"Date(3000)\"}]",
+           {makeReading(5, GlucoseTrend::flat, 3000)});
+        fails("number that underflows", R"j([{"Value":5,"WT":"Date(3000)","X":1e-400}])j");
+        fails("leading zero", R"j([{"Value":5,"WT":"Date(3000)","X":01}])j");
+        fails("short unicode escape", R"j([{"Value":5,"WT":"Date(3000)","X":"\u12"}])j");
+        fails("misspelt literal", R"j([{"Value":5,"WT":"Date(3000)","X":nul}])j");
+        fails("form feed is no white space", "[\f{\"Value\":5,\"WT\":\"Date(3000)\"}]");
+        fails("trailing bracket", R"j([{"Value":5,"WT":"Date(3000)"}]])j");
+        fails("second document", R"j([{"Value":5,"WT":"Date(3000)"}] [])j");
+        const auto nested = [](int levels) {
+            // levels counts the outer array and the reading object
+            return "[{\"Value\":5,\"WT\":\"Date(3000)\",\"X\":" + QByteArray(levels - 2, '[') +
+                   QByteArray(levels - 2, ']') + "}]";
+        };
+        QTest::newRow("1024 levels")
+            << nested(1024) << false << Readings{makeReading(5, GlucoseTrend::none, 3000)};
+        QTest::newRow("1025 levels") << nested(1025) << true << Readings{};
     }
 
     void readings() {
@@ -191,6 +237,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         QFETCH(std::optional<GlucoseReading>, expected);
         QCOMPARE(parseReading(object(json.constData())), expected);
+        // An answer of that one object gives the same.
+        QCOMPARE(parseReadings('[' + json + ']'), expected ? Readings{*expected} : Readings{});
     }
 
     void shareDate_data() {
@@ -300,6 +348,15 @@ private Q_SLOTS:
             << 500 << QByteArray(R"j({"Message":"Down"})j") << server("", "Down");
         QTest::newRow("code of wrong type spoils the envelope")
             << 500 << QByteArray(R"j({"Code":42,"Message":"x"})j") << server("", "");
+        QTest::newRow("escaped key") << 500 << QByteArray(R"j({"C\u006fde":"SessionIdNotFound"})j")
+                                     << DexcomError::sessionExpired();
+        QTest::newRow("last duplicate counts")
+            << 500 << QByteArray(R"j({"Code":"SessionIdNotFound","Code":"Other"})j")
+            << server("Other", "");
+        QTest::newRow("raw control character in the message")
+            << 500 << QByteArray("{\"Code\":\"X\",\"Message\":\"a\nb\"}") << server("X", "a\nb");
+        QTest::newRow("unreadable value elsewhere spoils the envelope")
+            << 500 << QByteArray(R"j({"Code":"SessionIdNotFound","X":1e400})j") << server("", "");
         QTest::newRow("truncated envelope")
             << 500 << QByteArray(R"j({"Code":"SessionIdNotFound")j") << server("", "");
     }
