@@ -78,6 +78,7 @@ ReadoutState readoutState(const GlucoseController& controller, Instant now) {
     s.status = controller.currentStatus();
     if (const auto& reading = controller.state().shownReading()) {
         s.valueMgdl = reading->valueMgdl;
+        s.stale = secondsBetween(reading->timestamp, now) > feedDelayedAfterSeconds;
     }
     s.unit = controller.unit();
     s.colorMode = controller.menuBarColorMode();
@@ -130,7 +131,11 @@ QImage makeTrayGlyph(const ReadoutState& state, int side, qreal dpr, const Theme
     }
     const QString number = trayGlyphText(state);
     if (!number.isEmpty()) {
-        const QColor color = readoutColors(state.status, state.colorMode, colors).number;
+        QColor color = readoutColors(state.status, state.colorMode, colors).number;
+        if (state.stale) {
+            // The square has no room for the stale mark: an old value is shown faded instead.
+            color = withOpacity(color, staleTrayGlyphOpacity);
+        }
         // A small margin keeps the digits off the tray's neighbours.
         const double margin = std::max(0.5, square.width() / 32.0);
         drawFitted(painter, square.adjusted(margin, margin * 4, -margin, -margin * 4), number,

@@ -24,6 +24,8 @@ struct ReadoutState {
     QString title; // "112→ +3", "…"
     std::optional<GlucoseRangeStatus> status;
     std::optional<qint64> valueMgdl; // of the shown reading
+    // The shown reading is older than the feed-delay limit (the title carries " *").
+    bool stale = false;
     GlucoseUnit unit = GlucoseUnit::mgdl;
     MenuBarColorMode colorMode = MenuBarColorMode::all;
     double fontSize = 13;
@@ -44,9 +46,11 @@ QString glyphKey(const ReadoutState& state);
 QImage renderReadout(const ReadoutState& state, qreal dpr, const ThemeColors& colors);
 
 // Square tray icon of `side` points: the value (whole mg/dL or one-decimal mmol/L) as large as
-// fits, in the number colour of the colour mode; the symbol when there is one; otherwise the
-// title ("…" while loading). No trend arrow: at 16–32 px the digits need the whole width.
+// fits, in the number colour of the colour mode, dimmed when stale; the symbol when there is
+// one; otherwise the title ("…" while loading). No trend arrow: at 16–32 px the digits need the
+// whole width.
 QImage makeTrayGlyph(const ReadoutState& state, int side, qreal dpr, const ThemeColors& colors);
+inline constexpr double staleTrayGlyphOpacity = 0.55;
 
 // The number shown in the square glyph: "112", "6.2"; empty without a value.
 QString trayGlyphText(const ReadoutState& state);

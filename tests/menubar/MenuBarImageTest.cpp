@@ -95,6 +95,13 @@ private Q_SLOTS:
         QCOMPARE(miniGraphLineWidth(fontSize), lineWidth);
     }
 
+    void fontSizesAreLayoutPoints() {
+        // Qt scales typographic points by the screen's DPI; a 24-point readout must still be
+        // 24 layout pixels high per em, as wide as the rest of its geometry assumes.
+        QCOMPARE(QFontInfo(menuBarFont(24)).pixelSize(), 24);
+        QCOMPARE(QFontInfo(menuBarFont(10)).pixelSize(), 10);
+    }
+
     void splitAndKerning_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<qsizetype>("split");

@@ -237,6 +237,31 @@ private Q_SLOTS:
         QCOMPARE(colours(MenuBarColorMode::mono), QSet<QRgb>{c.label.rgb()});
     }
 
+    void aStaleValueIsFaded() {
+        // The square glyph has no room for the " *" of the title; a value older than 15
+        // minutes must still look different from a fresh one.
+        Harness h;
+        h.storeAccount();
+        h.lineUp()->fallback = QList<GlucoseReading>{reading(55, 900), reading(60, 1200)};
+        GlucoseController& c = h.make();
+        settle();
+        const auto alphaAt = [&](Instant now) {
+            const ReadoutState s = readoutState(c, now);
+            int alpha = 0;
+            const QImage image = makeTrayGlyph(s, 22, 1, testColors());
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
+                }
+            }
+            return alpha;
+        };
+        QCOMPARE(alphaAt(start), 255); // exactly 900 s: not yet
+        const int faded = alphaAt(addSeconds(start, 0.5));
+        QVERIFY2(std::abs(faded - qRound(255 * staleTrayGlyphOpacity)) <= 2,
+                 qPrintable(QString::number(faded)));
+    }
+
     void trayGlyphWithoutValue_data() {
         QTest::addColumn<std::optional<QString>>("symbol");
         QTest::addColumn<QString>("title");
