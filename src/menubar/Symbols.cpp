@@ -21,31 +21,54 @@ constexpr std::array symbolTable = std::to_array<SymbolGlyph>({
     {u"antenna.radiowaves.left.and.right.slash", 0xe51f}, // sensors_off
     {u"arrow.clockwise", 0xe5d5},                         // refresh
     {u"arrow.down", 0xf1e3},                              // south
+    {u"arrow.down.circle.fill", 0xf181},                  // arrow_circle_down
     {u"arrow.down.right", 0xf1e4},                        // south_east
     {u"arrow.right", 0xf1df},                             // east
     {u"arrow.triangle.2.circlepath", 0xe627},             // sync
     {u"arrow.up", 0xf1e0},                                // north
     {u"arrow.up.arrow.down", 0xe8d5},                     // swap_vert
+    {u"arrow.up.forward.app", 0xe89e},                    // open_in_new
     {u"arrow.up.right", 0xf1e1},                          // north_east
+    {u"bell", 0xe7f5},                                    // notifications_none
     {u"bell.and.waves.left.and.right.fill", 0xe7f7},      // notifications_active
     {u"bell.badge.fill", 0xe004},                         // notification_important
+    {u"bell.fill", 0xe7f4},                               // notifications
     {u"bell.slash.fill", 0xe7f6},                         // notifications_off
     {u"chart.line.downtrend.xyaxis", 0xe8e3},             // trending_down
     {u"chart.pie.fill", 0xe6c4},                          // pie_chart
     {u"chart.xyaxis.line", 0xe6e1},                       // show_chart
+    {u"checkmark", 0xe5ca},                               // check
+    {u"checkmark.circle.fill", 0xe86c},                   // check_circle
     {u"checkmark.seal.fill", 0xef76},                     // verified
+    {u"chevron.down", 0xe5cf},                            // expand_more
+    {u"chevron.left", 0xe5cb},                            // chevron_left
+    {u"chevron.right", 0xe5cc},                           // chevron_right
+    {u"chevron.up", 0xe5ce},                              // expand_less
     {u"clock.arrow.circlepath", 0xe889},                  // history
     {u"clock.badge.exclamationmark", 0xe51d},             // running_with_errors
     {u"clock.fill", 0xefd6},                              // access_time_filled
+    {u"doc.on.doc", 0xe14d},                              // content_copy
+    {u"doc.on.doc.fill", 0xe14d},                         // content_copy
     {u"drop", 0xe91c},                                    // opacity
     {u"drop.fill", 0xe798},                               // water_drop
+    {u"ellipsis", 0xe5d3},                                // more_horiz
+    {u"envelope", 0xe158},                                // mail
+    {u"envelope.fill", 0xe0be},                           // email
+    {u"exclamationmark.circle.fill", 0xe000},             // error
     {u"exclamationmark.triangle", 0xf083},                // warning_amber
     {u"exclamationmark.triangle.fill", 0xe002},           // warning
     {u"gearshape", 0xe8b8},                               // settings
     {u"gearshape.fill", 0xe8b8},                          // settings
     {u"globe", 0xe894},                                   // language
+    {u"hand.raised.fill", 0xe925},                        // pan_tool
+    {u"heart.fill", 0xe87d},                              // favorite
     {u"info.circle.fill", 0xe88e},                        // info
+    {u"key.fill", 0xe73c},                                // key
+    {u"keyboard", 0xe312},                                // keyboard
+    {u"ladybug.fill", 0xe868},                            // bug_report
+    {u"link", 0xe157},                                    // link
     {u"lock.fill", 0xe897},                               // lock
+    {u"lock.shield.fill", 0xe32a},                        // security
     {u"minus", 0xe15b},                                   // remove
     {u"moon.fill", 0xe51c},                               // dark_mode
     {u"moon.stars.fill", 0xea46},                         // nights_stay
@@ -59,13 +82,20 @@ constexpr std::array symbolTable = std::to_array<SymbolGlyph>({
     {u"plusminus", 0xe3ca},                               // exposure
     {u"power", 0xe8ac},                                   // power_settings_new
     {u"questionmark", 0xeb8b},                            // question_mark
+    {u"questionmark.circle", 0xe8fd},                     // help_outline
+    {u"questionmark.circle.fill", 0xe887},                // help
     {u"repeat", 0xe040},                                  // repeat
     {u"sparkles", 0xe65f},                                // auto_awesome
     {u"speaker.wave.2.fill", 0xe050},                     // volume_up
     {u"speedometer", 0xe9e4},                             // speed
+    {u"square.and.arrow.up", 0xe6b8},                     // ios_share
     {u"square.grid.2x2.fill", 0xe9b0},                    // grid_view
+    {u"star.fill", 0xe838},                               // star
     {u"sunrise.fill", 0xe1c6},                            // wb_twilight
     {u"textformat.size", 0xe245},                         // format_size
+    {u"trash", 0xe872},                                   // delete
+    {u"xmark", 0xe5cd},                                   // close
+    {u"xmark.circle.fill", 0xe5c9},                       // cancel
 });
 
 // QStringView's own comparison is not constexpr; names are ASCII, so code units order them.

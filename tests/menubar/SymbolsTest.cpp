@@ -73,15 +73,21 @@ const QStringList requiredSymbols = {
 // start with other words.
 const QSet<QString> symbolStems = {
     u"antenna"_s,      u"arrow"_s,      u"bell"_s,
-    u"chart"_s,        u"checkmark"_s,  u"circle"_s,
-    u"clock"_s,        u"drop"_s,       u"exclamationmark"_s,
-    u"gearshape"_s,    u"globe"_s,      u"info"_s,
-    u"lock"_s,         u"moon"_s,       u"paintbrush"_s,
-    u"paintpalette"_s, u"person"_s,     u"power"_s,
-    u"questionmark"_s, u"speaker"_s,    u"square"_s,
-    u"sunrise"_s,      u"textformat"_s, u"xmark"_s,
-    u"plus"_s,         u"envelope"_s,   u"doc"_s,
-    u"star"_s,         u"heart"_s,
+    u"bolt"_s,         u"bubble"_s,     u"calendar"_s,
+    u"chart"_s,        u"checkmark"_s,  u"chevron"_s,
+    u"circle"_s,       u"clock"_s,      u"cloud"_s,
+    u"cross"_s,        u"doc"_s,        u"drop"_s,
+    u"ellipsis"_s,     u"envelope"_s,   u"exclamationmark"_s,
+    u"eye"_s,          u"gearshape"_s,  u"globe"_s,
+    u"hand"_s,         u"heart"_s,      u"house"_s,
+    u"info"_s,         u"key"_s,        u"keyboard"_s,
+    u"ladybug"_s,      u"link"_s,       u"lock"_s,
+    u"moon"_s,         u"paintbrush"_s, u"paintpalette"_s,
+    u"person"_s,       u"plus"_s,       u"power"_s,
+    u"questionmark"_s, u"shield"_s,     u"sparkles"_s,
+    u"speaker"_s,      u"square"_s,     u"star"_s,
+    u"sunrise"_s,      u"textformat"_s, u"trash"_s,
+    u"wifi"_s,         u"xmark"_s,
 };
 
 // Symbol names written as string literals anywhere under src/.
