@@ -166,6 +166,53 @@ bool predictedLowStep(const Pass& p, const QList<GlucoseReading>& history) {
 
 } // namespace
 
+AlertState withoutFiredAlert(AlertState state, const FiredAlert& alert) {
+    // Only a mark this alert left is taken back; a later firing stands.
+    const auto takeBack = [&alert](std::optional<Instant>& mark) {
+        if (mark != alert.at) {
+            return false;
+        }
+        mark = alert.previousAt;
+        return true;
+    };
+    switch (alert.family) {
+    case FiredAlert::Family::threshold: {
+        if (!alert.zone) {
+            break;
+        }
+        const auto it = state.lastFiredAt.find(*alert.zone);
+        if (it == state.lastFiredAt.end() || *it != alert.at) {
+            break;
+        }
+        if (alert.previousAt) {
+            *it = *alert.previousAt;
+        } else {
+            state.lastFiredAt.erase(it);
+        }
+        if (state.lastZone == alert.zone) {
+            state.lastZone = alert.previousZone;
+        }
+        state.lastEvaluatedReadingTimestamp =
+            state.lastEvaluatedReadingTimestamp == alert.readingTimestamp
+                ? alert.previousEvaluatedReadingTimestamp
+                : std::nullopt;
+        break;
+    }
+    case FiredAlert::Family::signalLost:
+        takeBack(state.lastSignalLostAt);
+        break;
+    case FiredAlert::Family::rateOfChange:
+        if (takeBack(state.lastRateFiredAt) && state.lastRateZone == alert.direction) {
+            state.lastRateZone = alert.previousRateZone;
+        }
+        break;
+    case FiredAlert::Family::predictedLow:
+        takeBack(state.lastPredictiveLowAt);
+        break;
+    }
+    return state;
+}
+
 std::optional<double> rateOfChange(const QList<GlucoseReading>& readings) {
     if (readings.isEmpty()) {
         return std::nullopt;
@@ -217,7 +264,7 @@ AlertEvaluation evaluateAlerts(const std::optional<GlucoseReading>& reading,
                                const std::optional<GlucoseReading>& lastReading, Instant awakeSince,
                                const QList<GlucoseReading>& history, GlucoseUnit unit,
                                bool deliverable, Instant now, const QTimeZone& timeZone) {
-    AlertEvaluation result{state, {}, {}, config.normalized()};
+    AlertEvaluation result{state, {}, {}, {}, config.normalized()};
     if (!config.enabled || !deliverable) {
         return result;
     }
@@ -234,11 +281,23 @@ AlertEvaluation evaluateAlerts(const std::optional<GlucoseReading>& reading,
         static_cast<double>(c.reAlertMinutes) * 60.0,
     };
 
+    using Family = FiredAlert::Family;
     if (reading) {
         if (const auto event = thresholdStep(pass, state, *reading)) {
             result.events.append(*event);
             result.notifications.append(
                 AlertNotificationCopy::threshold(event->kind, *reading, unit));
+            const auto before = state.lastFiredAt.constFind(event->kind);
+            result.fired.append(FiredAlert{
+                .family = Family::threshold,
+                .at = now,
+                .previousAt =
+                    before == state.lastFiredAt.cend() ? std::nullopt : std::optional{*before},
+                .zone = event->kind,
+                .readingTimestamp = reading->timestamp,
+                .previousZone = state.lastZone,
+                .previousEvaluatedReadingTimestamp = state.lastEvaluatedReadingTimestamp,
+            });
         }
     }
     if (signalLostStep(pass, lastReading, awakeSince)) {
@@ -246,14 +305,23 @@ AlertEvaluation evaluateAlerts(const std::optional<GlucoseReading>& reading,
             static_cast<qint64>(std::trunc(secondsBetween(lastReading->timestamp, now) / 60.0));
         result.notifications.append(
             AlertNotificationCopy::signalLost(minutes, *lastReading, unit, now));
+        result.fired.append(FiredAlert{
+            .family = Family::signalLost, .at = now, .previousAt = state.lastSignalLostAt});
     }
     if (const auto direction = rateStep(pass, state, history)) {
         result.notifications.append(
             AlertNotificationCopy::rateOfChange(*direction, history.constFirst(), unit, now));
+        result.fired.append(FiredAlert{.family = Family::rateOfChange,
+                                       .at = now,
+                                       .previousAt = state.lastRateFiredAt,
+                                       .direction = direction,
+                                       .previousRateZone = state.lastRateZone});
     }
     if (predictedLowStep(pass, history)) {
         result.notifications.append(
             AlertNotificationCopy::predictedLow(history.constFirst(), unit, now));
+        result.fired.append(FiredAlert{
+            .family = Family::predictedLow, .at = now, .previousAt = state.lastPredictiveLowAt});
     }
     return result;
 }

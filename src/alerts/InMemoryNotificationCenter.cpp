@@ -23,20 +23,26 @@ QCoro::Task<bool> InMemoryNotificationCenter::requestAuthorization(Authorization
         _status == AuthorizationStatus::provisional;
 }
 
-QCoro::Task<bool> InMemoryNotificationCenter::add(const NotificationRequest& request) {
+QCoro::Task<PostOutcome> InMemoryNotificationCenter::add(const NotificationRequest& request) {
     _added.append(request);
-    if (_postsFail || (_status != AuthorizationStatus::authorized &&
-                       _status != AuthorizationStatus::provisional)) {
-        co_return false;
+    const bool failNow = _failNext > 0;
+    if (failNow) {
+        --_failNext;
     }
+    if (_postsFail || failNow ||
+        (_status != AuthorizationStatus::authorized &&
+         _status != AuthorizationStatus::provisional)) {
+        co_return PostOutcome::failed;
+    }
+    const PostOutcome outcome = _postsUnanswered ? PostOutcome::unanswered : PostOutcome::delivered;
     for (auto& shown : _shown) {
         if (shown.identifier == request.identifier) {
             shown = request;
-            co_return true;
+            co_return outcome;
         }
     }
     _shown.append(request);
-    co_return true;
+    co_return outcome;
 }
 
 std::optional<PresentationOptions>

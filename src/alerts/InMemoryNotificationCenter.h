@@ -21,9 +21,9 @@ public:
 
     QCoro::Task<AuthorizationStatus> authorizationStatus() override;
     QCoro::Task<bool> requestAuthorization(AuthorizationOptions options) override;
-    // Reports whether the request is shown: never while notifications are not allowed or posts
+    // Delivered when the request is shown; never while notifications are not allowed or posts
     // fail.
-    QCoro::Task<bool> add(const NotificationRequest& request) override;
+    QCoro::Task<PostOutcome> add(const NotificationRequest& request) override;
 
     void setStatus(AuthorizationStatus status) { _status = status; }
     AuthorizationStatus status() const { return _status; }
@@ -34,6 +34,10 @@ public:
     // When set, posts fail as with a server that went away after the permission was read: they
     // are recorded in added() but not shown, and add() reports false.
     void setPostsFail(bool fail) { _postsFail = fail; }
+    // The next `count` posts fail as above; those after them are shown.
+    void failNextPosts(int count) { _failNext = count; }
+    // As a server that answers too late: posts are shown but reported unanswered.
+    void setPostsUnanswered(bool unanswered) { _postsUnanswered = unanswered; }
 
     // Every request made, with its options, in order.
     const QList<AuthorizationOptions>& authorizationRequests() const { return _requests; }
@@ -52,6 +56,8 @@ private:
     AuthorizationStatus _statusAfterRequest = AuthorizationStatus::authorized;
     std::optional<QString> _requestFailure;
     bool _postsFail = false;
+    int _failNext = 0;
+    bool _postsUnanswered = false;
     const NotificationCenterDelegate* _delegate = nullptr;
     QList<AuthorizationOptions> _requests;
     QList<NotificationRequest> _added;

@@ -37,6 +37,17 @@ struct NotificationRequest {
     bool operator==(const NotificationRequest&) const = default;
 };
 
+// How a post ended.
+enum class PostOutcome {
+    // The service took the notification.
+    delivered,
+    // Sent, but the service did not answer in time. It has the notification and most likely
+    // shows it (a slow server); posting it again would show it twice.
+    unanswered,
+    // Refused, no service, or never sent: the notification was not shown.
+    failed,
+};
+
 struct PresentationOptions {
     bool banner = false;
     bool sound = false;
@@ -64,10 +75,10 @@ public:
     // Whether the permission was granted. May throw when the service reports a failure.
     virtual QCoro::Task<bool> requestAuthorization(AuthorizationOptions options) = 0;
 
-    // Posts and finishes once the service has answered: true when it took the notification,
-    // false when it refused it, did not answer in time or is not there (never throws). The
-    // request is copied before the first wait, so it may be a temporary of the caller.
-    virtual QCoro::Task<bool> add(const NotificationRequest& request) = 0;
+    // Posts and finishes once the service has answered or the time to answer is up (never
+    // throws). The request is copied before the first wait, so it may be a temporary of the
+    // caller.
+    virtual QCoro::Task<PostOutcome> add(const NotificationRequest& request) = 0;
 };
 
 } // namespace dorvelle

@@ -42,15 +42,17 @@ QCoro::Task<bool> NotificationScheduler::requestAuthorization() {
     co_return false;
 }
 
-QCoro::Task<bool> NotificationScheduler::deliver(const AlertNotificationCopy& copy,
-                                                 const AlertConfig& config) {
+QCoro::Task<PostOutcome> NotificationScheduler::deliver(const AlertNotificationCopy& copy,
+                                                        const AlertConfig& config) {
     // A named local: the argument outlives the wait without being a temporary of the co_await.
     const NotificationRequest posted = request(copy, config.interruptionLevel, config.soundEnabled);
-    const bool delivered = co_await center().add(posted);
-    if (!delivered) {
+    const PostOutcome outcome = co_await center().add(posted);
+    if (outcome == PostOutcome::failed) {
         qCWarning(lcScheduler) << "notification not delivered:" << posted.identifier;
+    } else if (outcome == PostOutcome::unanswered) {
+        qCDebug(lcScheduler) << "notification server slow to answer:" << posted.identifier;
     }
-    co_return delivered;
+    co_return outcome;
 }
 
 NotificationRequest NotificationScheduler::request(const AlertNotificationCopy& copy,

@@ -33,10 +33,9 @@ public:
     QCoro::Task<bool> requestAuthorization();
 
     // Posts a copy at once with the interruption level and sound of the normalised config, and
-    // finishes with whether the notification service took it (never throws). A copy with the
-    // identifier of one still pending or shown replaces it. The arguments are read before the
-    // first wait only.
-    QCoro::Task<bool> deliver(const AlertNotificationCopy& copy, const AlertConfig& config);
+    // finishes with how the post ended (never throws). A copy with the identifier of one still
+    // pending or shown replaces it. The arguments are read before the first wait only.
+    QCoro::Task<PostOutcome> deliver(const AlertNotificationCopy& copy, const AlertConfig& config);
 
     static NotificationRequest request(const AlertNotificationCopy& copy,
                                        AlertConfig::InterruptionLevel level, bool soundEnabled);

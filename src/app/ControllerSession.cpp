@@ -53,7 +53,7 @@ std::unique_ptr<GlucoseController> makeController(const Profile& profile, WakeNo
             return std::make_shared<FreedesktopNotificationCenter>();
         };
     }
-    environment.timeZone = QTimeZone::systemTimeZone();
+    // Left unset: quiet hours follow the system's zone as it is on each alert pass.
     return std::make_unique<GlucoseController>(profile.credentials, profile.preferences,
                                                makeDexcomShareClientFactory(),
                                                std::move(environment), parent);

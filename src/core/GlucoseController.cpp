@@ -39,7 +39,9 @@ public:
         co_return AuthorizationStatus::notDetermined;
     }
     QCoro::Task<bool> requestAuthorization(AuthorizationOptions) override { co_return false; }
-    QCoro::Task<bool> add(const NotificationRequest&) override { co_return false; }
+    QCoro::Task<PostOutcome> add(const NotificationRequest&) override {
+        co_return PostOutcome::failed;
+    }
 };
 
 constexpr qint64 shortestSnoozeMinutes = 1;
@@ -59,7 +61,10 @@ GlucoseController::GlucoseController(std::shared_ptr<CredentialsStore> store,
     , _awakeSince(environment.clock->now())
     , _clock(std::move(environment.clock))
     , _sleeper(std::move(environment.sleeper))
-    , _timeZone(std::move(environment.timeZone)) {
+    , _timeZone(environment.timeZone ? std::move(environment.timeZone)
+                                     // Qt notices a changed TZ variable or /etc/localtime
+                                     // (replaced, as timedatectl does) on every call.
+                                     : [] { return QTimeZone::systemTimeZone(); }) {
     const ControllerSettings settings = ControllerSettings::load(*_defaults);
     _unit = settings.unit;
     _lowThresholdMgdl = settings.lowThresholdMgdl;
@@ -81,6 +86,7 @@ GlucoseController::GlucoseController(std::shared_ptr<CredentialsStore> store,
     _alertConfig = AlertConfig::load(*_defaults);
     // Data that does not decode counts as no memory; the next save overwrites it.
     _alertState = AlertState::load(*_defaults);
+    _storedAlertState = _alertState;
 
     if (environment.wakeSource) {
         _wakeObserver = environment.wakeSource;
@@ -294,8 +300,11 @@ void GlucoseController::forgetAccountData() {
     setHistory({});
     // A new account starts with no alert memory: the old one's fired alerts and snooze must not
     // silence the new one's lows.
+    // Posts still under way belong to the old account: their outcome changes nothing now.
+    _alertPostsInFlight.clear();
     setAlertState(AlertState{});
     AlertState::removeFrom(*_defaults);
+    _storedAlertState = AlertState{};
     Preferences::latestReading.remove(*_defaults);
 }
 
@@ -319,50 +328,69 @@ QCoro::Task<void> GlucoseController::runAlertPass(const std::optional<GlucoseRea
 
 // `from` is the memory the pass starts with. The arguments are read before the first wait only.
 //
-// The memory of a pass that posts something is kept only once every post has reached the
-// notification service. Until then, and for good when one fails, the previous memory stays (in
-// memory and stored): the next pass decides the same alerts again and posts them again, and a
-// copy that did arrive is replaced in place under its identifier. Recording an alert the user
-// never saw would silence it until the re-alert interval.
+// Every alert the pass decides counts as fired at once, so that a pass running while its post
+// is under way (a settings change, a wake-up) does not decide it again. Only what has arrived
+// is stored. A post that fails is taken back out of the memory: the next pass decides that alert
+// again, while the alerts of the same pass that did arrive stay fired. A post the server took
+// but answered too late counts as arrived: a slow server still shows it, and posting it again on
+// every poll would repeat it on screen.
 QCoro::Task<void> GlucoseController::runAlertPass(const std::optional<GlucoseReading>& reading,
                                                   const AlertState& from) {
     const AlertEvaluation result =
         evaluateAlerts(reading, _alertConfig, from, _lastReading, _awakeSince, _history, _unit,
-                       _alertsDeliverable, _clock->now(), _timeZone);
-    const quint64 pass = ++_alertPassesStarted;
+                       _alertsDeliverable, _clock->now(), _timeZone());
+    QList<quint64> posts;
+    for (const FiredAlert& fired : result.fired) {
+        posts.append(++_alertPostsMade);
+        _alertPostsInFlight.append({posts.constLast(), fired});
+    }
+    setAlertState(result.state);
+    saveAlertState();
     if (result.notifications.isEmpty()) {
-        keepAlertState(result.state, pass);
         co_return;
     }
 
     const QPointer<GlucoseController> self = this;
     const std::shared_ptr<NotificationScheduler> scheduler = _scheduler;
-    const qint64 generation = _clientGeneration;
-    bool delivered = true;
-    for (const AlertNotificationCopy& copy : result.notifications) {
-        // Every copy is tried even after one failed: each is an alert of its own.
-        const bool posted = co_await scheduler->deliver(copy, result.config);
-        delivered = delivered && posted;
+    for (qsizetype i = 0; i < result.notifications.size(); ++i) {
+        // Every copy is tried even after one failed, and after the controller went away: each
+        // is an alert of its own.
+        const PostOutcome outcome =
+            co_await scheduler->deliver(result.notifications[i], result.config);
+        if (self) {
+            self->finishAlertPost(posts[i], outcome);
+        }
     }
-    // A pass of a replaced or dropped account must not bring its memory back.
-    if (!delivered || !self || self->_clientGeneration != generation) {
-        co_return;
-    }
-    self->keepAlertState(result.state, pass);
 }
 
-// What is held and what is stored never drift apart: the memory is saved whenever it changes.
-void GlucoseController::keepAlertState(AlertState state, quint64 pass) {
-    // A pass started later has already kept what it decided from newer information.
-    if (pass < _alertPassKept) {
+void GlucoseController::finishAlertPost(quint64 post, PostOutcome outcome) {
+    const auto it =
+        std::find_if(_alertPostsInFlight.begin(), _alertPostsInFlight.end(),
+                     [post](const AlertPostInFlight& inFlight) { return inFlight.id == post; });
+    // Gone when the account changed meanwhile: its memory must not come back.
+    if (it == _alertPostsInFlight.end()) {
         return;
     }
-    _alertPassKept = pass;
-    // A snooze set or ended while the pass waited on the notification service stands.
-    state.snoozedUntil = _alertState.snoozedUntil;
-    if (state != _alertState) {
-        setAlertState(std::move(state));
-        _alertState.save(*_defaults);
+    const FiredAlert alert = it->alert;
+    _alertPostsInFlight.erase(it);
+    if (outcome == PostOutcome::failed) {
+        // Recording an alert the user never saw would silence it until the re-alert interval.
+        setAlertState(withoutFiredAlert(_alertState, alert));
+    }
+    saveAlertState();
+}
+
+// Stores the memory without the alerts still in flight, so that a restart before they arrive
+// decides them again. Written only when that differs from what is stored.
+void GlucoseController::saveAlertState() {
+    AlertState arrived = _alertState;
+    // Newest first: a later alert's mark may have replaced an earlier one's.
+    for (auto it = _alertPostsInFlight.crbegin(); it != _alertPostsInFlight.crend(); ++it) {
+        arrived = withoutFiredAlert(std::move(arrived), it->alert);
+    }
+    if (arrived != _storedAlertState) {
+        arrived.save(*_defaults);
+        _storedAlertState = std::move(arrived);
     }
 }
 
@@ -420,10 +448,8 @@ void GlucoseController::snooze(qint64 minutes) {
     const qint64 clamped = std::clamp(minutes, shortestSnoozeMinutes, longestSnoozeMinutes);
     AlertState next = _alertState;
     next.snoozedUntil = addSeconds(_clock->now(), static_cast<double>(clamped) * 60);
-    if (next != _alertState) {
-        setAlertState(std::move(next));
-        _alertState.save(*_defaults);
-    }
+    setAlertState(std::move(next));
+    saveAlertState();
 }
 
 void GlucoseController::endSnooze() {
@@ -433,7 +459,7 @@ void GlucoseController::endSnooze() {
     AlertState next = _alertState;
     next.snoozedUntil.reset();
     setAlertState(std::move(next));
-    _alertState.save(*_defaults);
+    saveAlertState();
     reevaluateAlerts();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlertConfig.h"
+#include "AlertEvaluation.h"
 #include "AlertNotificationCopy.h"
 #include "AlertState.h"
 #include "CancelToken.h"
@@ -49,8 +50,9 @@ struct ControllerEnvironment {
     // Makes the notification center on first use. Without one no notification can be shown:
     // the permission reads as not asked and the alert pass never fires.
     NotificationScheduler::CenterFactory makeNotificationCenter;
-    // Quiet hours are minutes of the day in this zone.
-    QTimeZone timeZone = QTimeZone::systemTimeZone();
+    // The zone quiet hours are minutes of the day in, asked on every alert pass: the system's
+    // zone may change while the app runs. Null: the system's zone.
+    std::function<QTimeZone()> timeZone = {};
 };
 
 // The application state: owns the Share client of the signed-in account, runs the polling
@@ -282,7 +284,8 @@ private:
     QCoro::Task<void> runAlertPass(const std::optional<GlucoseReading>& reading);
     QCoro::Task<void> runAlertPass(const std::optional<GlucoseReading>& reading,
                                    const AlertState& from);
-    void keepAlertState(AlertState state, quint64 pass);
+    void finishAlertPost(quint64 post, PostOutcome outcome);
+    void saveAlertState();
 
     void setState(GlucoseDisplayState state);
     void setHistory(QList<GlucoseReading> history);
@@ -316,11 +319,17 @@ private:
     // Permission requests still running; the start time is cleared when the last one ends.
     int _notificationRequestsRunning = 0;
     bool _alertsDeliverable = false;
+    // Every alert decided counts as fired here at once, also while its post is under way.
     AlertState _alertState;
-    // Alert passes numbered in the order they started, and the number of the latest whose
-    // memory was kept.
-    quint64 _alertPassesStarted = 0;
-    quint64 _alertPassKept = 0;
+    // Alerts whose post is under way, oldest first. The stored memory leaves them out.
+    struct AlertPostInFlight {
+        quint64 id = 0;
+        FiredAlert alert;
+    };
+    QList<AlertPostInFlight> _alertPostsInFlight;
+    quint64 _alertPostsMade = 0;
+    // The memory as last written under its key (or read from it at start).
+    AlertState _storedAlertState;
     // Shared so that a permission request or status read in flight keeps it (and its center)
     // alive when the controller goes away meanwhile.
     std::shared_ptr<NotificationScheduler> _scheduler;
@@ -342,7 +351,7 @@ private:
 
     std::shared_ptr<const Clock> _clock;
     std::shared_ptr<Sleeper> _sleeper;
-    QTimeZone _timeZone;
+    std::function<QTimeZone()> _timeZone;
 };
 
 } // namespace dorvelle

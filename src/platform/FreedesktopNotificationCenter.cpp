@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QStringList>
@@ -70,6 +71,7 @@ FreedesktopNotificationCenter::~FreedesktopNotificationCenter() {
     QCoreApplication* const app = QCoreApplication::instance();
     for (const std::shared_ptr<Post>& post : waiting) {
         post->serverId = 0;
+        post->outcome = PostOutcome::failed;
         post->finished = true;
         if (post->waiter && app != nullptr) {
             QMetaObject::invokeMethod(
@@ -98,7 +100,7 @@ QCoro::Task<bool> FreedesktopNotificationCenter::requestAuthorization(Authorizat
     co_return co_await authorizationStatus() == AuthorizationStatus::authorized;
 }
 
-QCoro::Task<bool> FreedesktopNotificationCenter::add(const NotificationRequest& request) {
+QCoro::Task<PostOutcome> FreedesktopNotificationCenter::add(const NotificationRequest& request) {
     const auto post = std::make_shared<Post>();
     post->request = request;
     _queue.push_back(post);
@@ -107,7 +109,7 @@ QCoro::Task<bool> FreedesktopNotificationCenter::add(const NotificationRequest& 
         sendQueued();
     }
     co_await PostAwaiter{post.get()};
-    co_return post->serverId != 0;
+    co_return post->outcome;
 }
 
 QVariantMap FreedesktopNotificationCenter::hints(const NotificationContent& content) {
@@ -143,12 +145,17 @@ QCoro::Task<> FreedesktopNotificationCenter::sendQueued() {
         _inFlight = post;
         const NotificationRequest& request = post->request;
         uint serverId = 0;
+        PostOutcome outcome = PostOutcome::failed;
         if (_connection.isConnected()) {
             auto message =
                 QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
             message << appName << serverIdFor(request.identifier) << QString()
                     << request.content.title << request.content.body << QStringList()
                     << hints(request.content) << expireTimeout(request.content);
+            // Tells the timeout from a server that went away without answering: the bus
+            // reports both as NoReply, the latter at once. Timers may fire a little early, so
+            // half the time allowed counts as the timeout.
+            const QDeadlineTimer answerTime(_timeoutMs / 2);
             const QDBusPendingCall call = _connection.asyncCall(message, _timeoutMs);
             const QDBusMessage reply = co_await call;
             if (self == nullptr) {
@@ -156,6 +163,13 @@ QCoro::Task<> FreedesktopNotificationCenter::sendQueued() {
             }
             if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
                 serverId = reply.arguments().constFirst().toUInt();
+                outcome = serverId != 0 ? PostOutcome::delivered : PostOutcome::failed;
+            } else if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
+                       answerTime.hasExpired()) {
+                // The server has the call and is slow: it will most likely show it.
+                outcome = PostOutcome::unanswered;
+                qCDebug(lcNotifications)
+                    << "notification server did not answer in time:" << request.identifier;
             } else {
                 qCDebug(lcNotifications) << "notification not shown:" << request.identifier
                                          << reply.errorName() << reply.errorMessage();
@@ -169,7 +183,7 @@ QCoro::Task<> FreedesktopNotificationCenter::sendQueued() {
             co_return;
         }
         _inFlight.reset();
-        finish(*post, serverId);
+        finish(*post, serverId, outcome);
         if (self == nullptr) {
             co_return;
         }
@@ -177,8 +191,9 @@ QCoro::Task<> FreedesktopNotificationCenter::sendQueued() {
     _sending = false;
 }
 
-void FreedesktopNotificationCenter::finish(Post& post, uint serverId) {
+void FreedesktopNotificationCenter::finish(Post& post, uint serverId, PostOutcome outcome) {
     post.serverId = serverId;
+    post.outcome = outcome;
     post.finished = true;
     if (post.waiter) {
         std::exchange(post.waiter, {}).resume();

@@ -23,8 +23,9 @@ namespace dorvelle {
 // up the main thread or the polling. Posts go out one at a time in the order they were added:
 // the server's id for an identifier is known before the next post with that identifier, which
 // then replaces the notification instead of adding a second one. A post finishes once the server
-// has answered it with an id; an error, the timeout, a missing server and the center going away
-// first all finish it as not delivered.
+// has answered it with an id (delivered); when the server took the call but did not answer within
+// the timeout it finishes as unanswered (a slow server still shows it); an error, a missing
+// server and the center going away first finish it as failed.
 //
 // The server shows notifications by its own rules whether or not Dorvelle is in front, so the
 // delegate is kept but never asked.
@@ -51,7 +52,7 @@ public:
     // Nothing to ask on this desktop: the server's presence is the permission. Asking starts a
     // server the bus knows how to activate.
     QCoro::Task<bool> requestAuthorization(AuthorizationOptions options) override;
-    QCoro::Task<bool> add(const NotificationRequest& request) override;
+    QCoro::Task<PostOutcome> add(const NotificationRequest& request) override;
 
     // The Notify hints and expire timeout for a content.
     static QVariantMap hints(const NotificationContent& content);
@@ -69,6 +70,7 @@ private:
     struct Post {
         NotificationRequest request;
         uint serverId = 0;
+        PostOutcome outcome = PostOutcome::failed;
         bool finished = false;
         std::coroutine_handle<> waiter;
     };
@@ -82,7 +84,7 @@ private:
     };
 
     QCoro::Task<> sendQueued();
-    static void finish(Post& post, uint serverId);
+    static void finish(Post& post, uint serverId, PostOutcome outcome);
     void rememberServerId(const QString& identifier, uint serverId);
     uint serverIdFor(const QString& identifier) const;
 

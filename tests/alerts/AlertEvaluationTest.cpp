@@ -681,6 +681,51 @@ private Q_SLOTS:
                  (Events{{AlertKind::urgentLow, 54, Reason::entered}}));
     }
 
+    // A post that never arrives is taken back out of the memory: the next pass decides exactly
+    // that alert again while the others of its pass stay fired, taking back all of them gives
+    // the memory the pass started from, and a later firing is never undone.
+    void takingBackAFiredAlert() {
+        AlertConfig config = enabledConfig();
+        config.kindEnabled[AlertKind::low] = true;
+        config.rateAlertMgdlPerMin = 2;
+        config.predictiveLowMinutes = 30;
+        const QList<GlucoseReading> history = series(noon, 2, {89, 83, 77, 71, 65});
+        const GlucoseReading lastReading{120, GlucoseTrend::flat, before(noon, 31)};
+        // An earlier episode of each, long enough ago to alert again.
+        AlertState earlier;
+        earlier.lastZone = AlertKind::low;
+        earlier.lastFiredAt[AlertKind::low] = before(noon, 120);
+        earlier.lastEvaluatedReadingTimestamp = before(noon, 40);
+        earlier.lastSignalLostAt = before(noon, 45);
+        earlier.lastRateZone = RateAlertKind::fallingFast;
+        earlier.lastRateFiredAt = before(noon, 60);
+        const auto evaluate = [&](const AlertState& state) {
+            return evaluateAlerts(history.constFirst(), config, state, lastReading,
+                                  before(noon, 120), history, GlucoseUnit::mgdl, true, noon,
+                                  QTimeZone::utc());
+        };
+
+        const AlertEvaluation first = evaluate(earlier);
+        QCOMPARE(first.notifications.size(), 4);
+        QCOMPARE(first.fired.size(), 4);
+        AlertState none = first.state;
+        for (auto it = first.fired.crbegin(); it != first.fired.crend(); ++it) {
+            none = withoutFiredAlert(none, *it);
+        }
+        QCOMPARE(none, earlier);
+
+        AlertState later = first.state;
+        later.lastFiredAt[AlertKind::low] = addSeconds(noon, 1800);
+        later.lastSignalLostAt = addSeconds(noon, 1800);
+        later.lastRateFiredAt = addSeconds(noon, 1800);
+        later.lastPredictiveLowAt = addSeconds(noon, 1800);
+        for (qsizetype i = 0; i < first.fired.size(); ++i) {
+            const AlertEvaluation again = evaluate(withoutFiredAlert(first.state, first.fired[i]));
+            QCOMPARE(again.notifications, QList{first.notifications[i]});
+            QCOMPARE(withoutFiredAlert(later, first.fired[i]), later);
+        }
+    }
+
     void rateOfChange_data() {
         QTest::addColumn<QList<GlucoseReading>>("readings");
         QTest::addColumn<std::optional<double>>("rate");

@@ -110,30 +110,33 @@ private Q_SLOTS:
     void deliveryReportsWhetherItArrived_data() {
         QTest::addColumn<AuthorizationStatus>("status");
         QTest::addColumn<bool>("postsFail");
-        QTest::addColumn<bool>("delivered");
-        QTest::newRow("allowed") << AuthorizationStatus::authorized << false << true;
-        QTest::newRow("provisional") << AuthorizationStatus::provisional << false << true;
-        QTest::newRow("service went away") << AuthorizationStatus::authorized << true << false;
-        QTest::newRow("not allowed") << AuthorizationStatus::denied << false << false;
+        QTest::addColumn<PostOutcome>("outcome");
+        QTest::newRow("allowed") << AuthorizationStatus::authorized << false
+                                 << PostOutcome::delivered;
+        QTest::newRow("provisional")
+            << AuthorizationStatus::provisional << false << PostOutcome::delivered;
+        QTest::newRow("service went away")
+            << AuthorizationStatus::authorized << true << PostOutcome::failed;
+        QTest::newRow("not allowed") << AuthorizationStatus::denied << false << PostOutcome::failed;
     }
 
     void deliveryReportsWhetherItArrived() {
         QFETCH(AuthorizationStatus, status);
         QFETCH(bool, postsFail);
-        QFETCH(bool, delivered);
+        QFETCH(PostOutcome, outcome);
         Fixture f(status);
         f.center->setPostsFail(postsFail);
         const auto low = copy(QStringLiteral("low.1"));
         const AlertConfig settings = config(AlertConfig::InterruptionLevel::timeSensitive, true);
 
-        QCOMPARE(QCoro::waitFor(f.scheduler.deliver(low, settings)), delivered);
+        QCOMPARE(QCoro::waitFor(f.scheduler.deliver(low, settings)), outcome);
         QCOMPARE(f.center->added().size(), 1);
-        QCOMPARE(f.center->shown().size(), delivered ? 1 : 0);
+        QCOMPARE(f.center->shown().size(), outcome == PostOutcome::delivered ? 1 : 0);
 
         // Once the service takes posts again, the same copy goes through.
         f.center->setPostsFail(false);
         f.center->setStatus(AuthorizationStatus::authorized);
-        QVERIFY(QCoro::waitFor(f.scheduler.deliver(low, settings)));
+        QCOMPARE(QCoro::waitFor(f.scheduler.deliver(low, settings)), PostOutcome::delivered);
         QCOMPARE(f.center->shown().size(), 1);
     }
 

@@ -146,15 +146,16 @@ private Q_SLOTS:
         QCOMPARE(h.notifications().added().size(), tried + 1);
     }
 
-    // While a post waits on the server, the memory is not yet kept; what happens meanwhile
-    // decides what is kept once the server has taken it.
-    void memoryIsKeptOnceThePostArrives_data() {
+    // While a post waits on the server its alert already counts as fired, but the stored memory
+    // leaves it out until the server has taken it; what happens meanwhile decides what is kept.
+    void memoryIsStoredOnceThePostArrives_data() {
         QTest::addColumn<QString>("meanwhile");
         QTest::newRow("nothing") << QStringLiteral("nothing");
         QTest::newRow("snoozed") << QStringLiteral("snooze");
         QTest::newRow("signed out") << QStringLiteral("signOut");
+        QTest::newRow("the post fails") << QStringLiteral("fail");
     }
-    void memoryIsKeptOnceThePostArrives() {
+    void memoryIsStoredOnceThePostArrives() {
         QFETCH(QString, meanwhile);
         Harness h;
         auto held = std::make_shared<HeldNotificationCenter>(AuthorizationStatus::authorized);
@@ -166,18 +167,29 @@ private Q_SLOTS:
         auto& c = h.make();
         settle();
         QVERIFY(held->postGate->hasWaiters());
-        QCOMPARE(c.alertState(), AlertState{});
+        QCOMPARE(c.alertState().lastFiredAt.value(AlertKind::urgentLow), start);
         QVERIFY(!h.prefs->contains(alertStateKey));
 
         if (meanwhile == QLatin1String("snooze")) {
             c.snooze(30);
+            AlertState snoozedOnly;
+            snoozedOnly.snoozedUntil = addSeconds(start, 1800);
+            QCOMPARE(storedAlertState(*h.prefs), std::optional{snoozedOnly});
         } else if (meanwhile == QLatin1String("signOut")) {
             c.signOut();
+        } else if (meanwhile == QLatin1String("fail")) {
+            held->inner.setPostsFail(true);
         }
         held->postGate->release();
         settle();
-        QCOMPARE(titles(held->inner.shown()), QStringList{QStringLiteral("Urgent Low Glucose")});
 
+        if (meanwhile == QLatin1String("fail")) {
+            // Not seen, so not remembered: the next refresh decides it again.
+            QCOMPARE(c.alertState(), AlertState{});
+            QVERIFY(!h.prefs->contains(alertStateKey));
+            return;
+        }
+        QCOMPARE(titles(held->inner.shown()), QStringList{QStringLiteral("Urgent Low Glucose")});
         if (meanwhile == QLatin1String("signOut")) {
             // The old account's alert must not come back as the memory of no account.
             QCOMPARE(c.alertState(), AlertState{});
@@ -189,6 +201,89 @@ private Q_SLOTS:
                                                         ? std::optional{addSeconds(start, 1800)}
                                                         : std::nullopt;
         QCOMPARE(c.alertState().snoozedUntil, snoozedUntil);
+        QCOMPARE(storedAlertState(*h.prefs), std::optional{c.alertState()});
+    }
+
+    // Urgent low and falling fast decided in one pass; only the urgent-low post fails. The next
+    // refresh posts urgent low again, but not the rate alert the user has already seen (its
+    // identifier carries the time, so a repeat would be a second notification).
+    void onlyTheAlertWhosePostFailedIsDecidedAgain() {
+        Harness h;
+        h.storeAccount();
+        enableAlerts(*h.prefs);
+        h.prefs->set(QStringLiteral("alerts.rateAlertMgdlPerMin"), qint64{2});
+        // Falling 2 mg/dL a minute, now below the urgent-low level.
+        h.lineUp()->fallback =
+            QList{reading(50, 0), reading(60, 300), reading(70, 600), reading(80, 900)};
+        h.notifications().failNextPosts(1);
+        auto& c = h.make();
+        settle();
+        const QString urgentLow = QStringLiteral("Urgent Low Glucose");
+        const QString fallingFast = QStringLiteral("Glucose Falling Fast");
+        QCOMPARE(titles(h.notifications().added()), (QStringList{urgentLow, fallingFast}));
+        QCOMPARE(titles(h.notifications().shown()), QStringList{fallingFast});
+        QVERIFY(!c.alertState().lastFiredAt.contains(AlertKind::urgentLow));
+        QCOMPARE(c.alertState().lastRateFiredAt, std::optional{start});
+        QCOMPARE(storedAlertState(*h.prefs), std::optional{c.alertState()});
+
+        h.advance(30);
+        h.advance(30);
+        QCOMPARE(titles(h.notifications().added()),
+                 (QStringList{urgentLow, fallingFast, urgentLow}));
+        QCOMPARE(titles(h.notifications().shown()), (QStringList{fallingFast, urgentLow}));
+        QCOMPARE(c.alertState().lastFiredAt.value(AlertKind::urgentLow), addSeconds(start, 30));
+        QCOMPARE(c.alertState().lastRateFiredAt, std::optional{start});
+        QCOMPARE(storedAlertState(*h.prefs), std::optional{c.alertState()});
+    }
+
+    // A settings change re-runs the pass while the signal-lost post still waits on the server:
+    // that alert is not decided a second time.
+    void settingChangeWhileAPostIsUnderWayDoesNotRepeatIt() {
+        Harness h;
+        auto held = std::make_shared<HeldNotificationCenter>(AuthorizationStatus::authorized);
+        h.center = held;
+        h.storeAccount();
+        enableAlerts(*h.prefs);
+        auto client = h.lineUp();
+        client->queue(QList{reading(120, 0)});
+        client->fallback = DexcomError::network(QStringLiteral("offline"));
+        auto& c = h.make();
+        settle();
+        held->postGate = std::make_shared<Gate>();
+        h.advance(31 * 60);
+        QVERIFY(held->postGate->hasWaiters());
+
+        h.time->advance(2);
+        AlertConfig config = c.alertConfig();
+        config.kindEnabled[AlertKind::low] = true;
+        c.setAlertConfig(config);
+        settle();
+        held->postGate->release();
+        settle();
+        const QStringList signalLost{QStringLiteral("Glucose Signal Lost")};
+        QCOMPARE(titles(held->inner.added()), signalLost);
+
+        h.advance(30);
+        QCOMPARE(titles(held->inner.added()), signalLost);
+        QCOMPARE(c.alertState().lastSignalLostAt, std::optional{addSeconds(start, 31 * 60)});
+        QCOMPARE(storedAlertState(*h.prefs), std::optional{c.alertState()});
+    }
+
+    // A server that answers after the time allowed but shows the notification anyway: the alert
+    // counts as shown, not as one to post again on every poll.
+    void slowServerGetsTheAlertOnce() {
+        Harness h;
+        h.storeAccount();
+        enableAlerts(*h.prefs);
+        h.notifications().setPostsUnanswered(true);
+        h.lineUp()->fallback = QList{reading(50, 60)};
+        auto& c = h.make();
+        settle();
+        h.advance(30);
+        h.advance(30);
+        QCOMPARE(titles(h.notifications().added()),
+                 QStringList{QStringLiteral("Urgent Low Glucose")});
+        QCOMPARE(c.alertState().lastFiredAt.value(AlertKind::urgentLow), start);
         QCOMPARE(storedAlertState(*h.prefs), std::optional{c.alertState()});
     }
 
@@ -506,16 +601,23 @@ private Q_SLOTS:
         QCOMPARE(h.prefs->boolean(QStringLiteral("alerts.enabled")), std::optional{true});
     }
 
-    // 08:00 UTC: daytime here, 23:00 in a zone nine hours behind, inside quiet hours there.
-    void quietHoursFollowTheControllersTimeZone_data() {
+    // 08:00 UTC: daytime here, 23:00 in a zone nine hours behind, inside quiet hours there. The
+    // zone is read on every pass, so moving it while the app runs counts from the next reading.
+    void quietHoursFollowTheCurrentTimeZone_data() {
         QTest::addColumn<int>("offsetHours");
+        QTest::addColumn<int>("laterOffsetHours");
         QTest::addColumn<QStringList>("posted");
-        QTest::newRow("day") << 0 << QStringList{QStringLiteral("Low Glucose")};
-        QTest::newRow("night") << -9 << QStringList();
+        QTest::addColumn<QStringList>("postedLater");
+        const QStringList low{QStringLiteral("Low Glucose")};
+        QTest::newRow("day") << 0 << 0 << low << QStringList();
+        QTest::newRow("night") << -9 << -9 << QStringList() << QStringList();
+        QTest::newRow("moved out of the night") << -9 << 0 << QStringList() << low;
     }
-    void quietHoursFollowTheControllersTimeZone() {
+    void quietHoursFollowTheCurrentTimeZone() {
         QFETCH(int, offsetHours);
+        QFETCH(int, laterOffsetHours);
         QFETCH(QStringList, posted);
+        QFETCH(QStringList, postedLater);
         Harness h;
         h.timeZone = QTimeZone(offsetHours * 3600);
         h.storeAccount();
@@ -524,12 +626,18 @@ private Q_SLOTS:
         config.kindEnabled[AlertKind::low] = true;
         config.quietHours = QuietHours{};
         config.save(*h.prefs);
-        h.lineUp()->fallback = QList{reading(65, 60)};
+        auto client = h.lineUp();
+        client->fallback = QList{reading(65, 60)};
         auto& c = h.make();
         settle();
         QCOMPARE(c.alertConfig().quietHours.has_value(), true);
         QCOMPARE(titles(h.notifications().added()), posted);
         QCOMPARE(c.alertState().lastZone, std::optional{AlertKind::low});
+
+        h.timeZone = QTimeZone(laterOffsetHours * 3600);
+        client->fallback = QList{reading(64, -240)};
+        h.advance(300);
+        QCOMPARE(titles(h.notifications().added()), posted + postedLater);
     }
 
     void sampleAlerts_data() {

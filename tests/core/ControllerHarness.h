@@ -80,7 +80,8 @@ struct Harness {
             ++centersMade;
             return center;
         };
-        environment.timeZone = timeZone;
+        // Asked on every pass: a test may move the zone between passes.
+        environment.timeZone = [this] { return timeZone; };
         controller = std::make_unique<GlucoseController>(credentials, prefs, factory,
                                                          std::move(environment));
         return *controller;

@@ -216,7 +216,7 @@ public:
         }
         co_return co_await inner.requestAuthorization(options);
     }
-    QCoro::Task<bool> add(const NotificationRequest& request) override {
+    QCoro::Task<PostOutcome> add(const NotificationRequest& request) override {
         const NotificationRequest copy = request;
         if (postGate) {
             const std::shared_ptr<Gate> gate = postGate;

@@ -139,7 +139,7 @@ private Q_SLOTS:
         auto delivered = scheduler.deliver(copy, config);
         waitForPosts(finished, 1);
         QVERIFY(delivered.isReady());
-        QCOMPARE(QCoro::waitFor(delivered), true);
+        QCOMPARE(QCoro::waitFor(delivered), PostOutcome::delivered);
 
         QCOMPARE(server->calls().size(), 1);
         const auto& call = server->calls().constFirst();
@@ -224,19 +224,24 @@ private Q_SLOTS:
     }
 
     // A post reports whether the server took it, so that an alert the user never saw is not
-    // counted as shown. The permission was read while the server was fine.
+    // counted as shown, and one a slow server still shows is not posted again. The permission
+    // was read while the server was fine.
     void postReportsWhetherTheServerTookIt_data() {
         QTest::addColumn<QString>("server");
-        QTest::addColumn<bool>("delivered");
-        QTest::newRow("answers") << QStringLiteral("answers") << true;
-        QTest::newRow("refuses") << QStringLiteral("refuses") << false;
-        QTest::newRow("gone since") << QStringLiteral("gone") << false;
-        QTest::newRow("hangs") << QStringLiteral("hangs") << false;
+        QTest::addColumn<PostOutcome>("outcome");
+        QTest::newRow("answers") << QStringLiteral("answers") << PostOutcome::delivered;
+        QTest::newRow("refuses") << QStringLiteral("refuses") << PostOutcome::failed;
+        QTest::newRow("gone since") << QStringLiteral("gone") << PostOutcome::failed;
+        QTest::newRow("answers after the timeout")
+            << QStringLiteral("hangs") << PostOutcome::unanswered;
+        // The bus answers NoReply for it at once, as it does for a timeout.
+        QTest::newRow("quits without answering") << QStringLiteral("quits") << PostOutcome::failed;
     }
 
     void postReportsWhetherTheServerTookIt() {
         QFETCH(QString, server);
-        QFETCH(bool, delivered);
+        QFETCH(PostOutcome, outcome);
+        const bool delivered = outcome == PostOutcome::delivered;
 
         std::unique_ptr<NotificationStandIn> standIn;
         std::unique_ptr<RefusingServer> refusing;
@@ -247,18 +252,25 @@ private Q_SLOTS:
         } else {
             standIn = startServer();
         }
-        FreedesktopNotificationCenter center(QDBusConnection::sessionBus(), 200ms);
+        // Long enough for a server that quits to be told from one that is too slow.
+        const auto timeout = server == QLatin1String("quits") ? 10s : 200ms;
+        FreedesktopNotificationCenter center(QDBusConnection::sessionBus(), timeout);
         QSignalSpy finished(&center, &FreedesktopNotificationCenter::postFinished);
         QCOMPARE(QCoro::waitFor(center.authorizationStatus()), AuthorizationStatus::authorized);
         if (server == QLatin1String("gone")) {
             standIn.reset();
-        } else if (server == QLatin1String("hangs")) {
+        } else if (server == QLatin1String("hangs") || server == QLatin1String("quits")) {
             standIn->setAnswering(false);
         }
 
         auto posted = center.add(request(QStringLiteral("urgentLow.1")));
         QVERIFY(!posted.isReady());
-        QCOMPARE(QCoro::waitFor(posted), delivered);
+        if (server == QLatin1String("quits")) {
+            QTRY_COMPARE(standIn->calls().size(), 1);
+            standIn.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-%1").arg(_serverCount));
+        }
+        QCOMPARE(QCoro::waitFor(posted), outcome);
         QCOMPARE(finished.count(), 1);
         if (delivered) {
             QCOMPARE(finished.constFirst().at(1).toUInt(), standIn->calls().constFirst().id);
@@ -290,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(status), AuthorizationStatus::notDetermined);
         QCOMPARE(QCoro::waitFor(center.requestAuthorization({})), false);
 
-        QCOMPARE(QCoro::waitFor(center.add(request(QStringLiteral("low.1")))), false);
+        QCOMPARE(QCoro::waitFor(center.add(request(QStringLiteral("low.1")))), PostOutcome::failed);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.constFirst().at(1).toUInt(), 0u);
 
@@ -310,7 +322,7 @@ private Q_SLOTS:
         QSignalSpy finished(&center, &FreedesktopNotificationCenter::postFinished);
 
         QCOMPARE(QCoro::waitFor(center.authorizationStatus()), AuthorizationStatus::notDetermined);
-        QCOMPARE(QCoro::waitFor(center.add(request(QStringLiteral("low.1")))), false);
+        QCOMPARE(QCoro::waitFor(center.add(request(QStringLiteral("low.1")))), PostOutcome::failed);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.constFirst().at(1).toUInt(), 0u);
     }
@@ -350,8 +362,8 @@ private Q_SLOTS:
     void destroyedWhilePosting() {
         const auto server = startServer();
         server->setAnswering(false);
-        std::optional<QCoro::Task<bool>> inFlight;
-        std::optional<QCoro::Task<bool>> queued;
+        std::optional<QCoro::Task<PostOutcome>> inFlight;
+        std::optional<QCoro::Task<PostOutcome>> queued;
         {
             FreedesktopNotificationCenter center;
             inFlight.emplace(center.add(request(QStringLiteral("low.1"))));
@@ -359,8 +371,8 @@ private Q_SLOTS:
             QTRY_COMPARE(server->calls().size(), 1);
         }
         QVERIFY(!inFlight->isReady());
-        QCOMPARE(QCoro::waitFor(*inFlight), false);
-        QCOMPARE(QCoro::waitFor(*queued), false);
+        QCOMPARE(QCoro::waitFor(*inFlight), PostOutcome::failed);
+        QCOMPARE(QCoro::waitFor(*queued), PostOutcome::failed);
         server->answerHeld();
         // The late answer reaches the session connection before the answer to this call.
         server->setAnswering(true);
