@@ -1,0 +1,51 @@
+#include "SettingsColors.h"
+
+namespace dorvelle {
+
+QColor tileColor(TileTint tint, Appearance appearance) {
+    const bool dark = appearance == Appearance::dark;
+    switch (tint) {
+    case TileTint::blue:
+        return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    case TileTint::teal:
+        return dark ? QColor(64, 200, 224) : QColor(48, 176, 199);
+    case TileTint::green:
+        return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
+    case TileTint::indigo:
+        return dark ? QColor(94, 92, 230) : QColor(88, 86, 214);
+    case TileTint::orange:
+        return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    case TileTint::pink:
+        return dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+    case TileTint::purple:
+        return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+    case TileTint::red:
+        return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    case TileTint::yellow:
+        return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
+    case TileTint::gray:
+        return QColor(142, 142, 147);
+    }
+    return QColor(142, 142, 147);
+}
+
+QColor systemAccentColor(const QPalette& palette) {
+    return palette.color(QPalette::Active, QPalette::Highlight);
+}
+
+SettingsColors SettingsColors::of(const QPalette& palette) {
+    const ThemeColors theme = ThemeColors::fromPalette(palette);
+    SettingsColors c;
+    c.appearance = theme.appearance;
+    c.label = theme.label;
+    c.secondaryLabel = theme.secondaryText();
+    c.tertiaryLabel = withOpacity(theme.label, theme.appearance == Appearance::dark ? 0.30 : 0.26);
+    c.separator = withOpacity(theme.label, theme.appearance == Appearance::dark ? 0.18 : 0.12);
+    c.controlBackground =
+        theme.appearance == Appearance::dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+    c.accent = systemAccentColor(palette);
+    c.failure = theme.red;
+    return c;
+}
+
+} // namespace dorvelle

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLabel>
+
+namespace dorvelle {
+
+// A label that wraps its text at whatever width the layout gives it and asks for the height of
+// all its lines.
+class WrappedHeightLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrappedHeightLabel(const QString& text, QWidget* parent = nullptr);
+
+    QSize minimumSizeHint() const override;
+};
+
+enum class FootnoteTone { normal, failure };
+
+// Grey 12-point explanatory text under a card, or red when it reports a failure.
+WrappedHeightLabel* makeFootnote(const QString& text, FootnoteTone tone = FootnoteTone::normal,
+                                 QWidget* parent = nullptr);
+// The pane's title and its section headers: semibold 15 points.
+QLabel* makePaneTitle(const QString& text, QWidget* parent = nullptr);
+QLabel* makeSectionHeader(const QString& text, QWidget* parent = nullptr);
+
+} // namespace dorvelle
