@@ -46,12 +46,12 @@ public:
 
 public Q_SLOTS:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                   DBusMenuLayoutItem& layout) {
+                   dorvelle::DBusMenuLayoutItem& layout) {
         layout = _menu->layout(parentId, recursionDepth, propertyNames);
         return _menu->revision();
     }
-    DBusMenuItemPropertiesList GetGroupProperties(const QList<int>& ids,
-                                                  const QStringList& propertyNames) {
+    dorvelle::DBusMenuItemPropertiesList GetGroupProperties(const QList<int>& ids,
+                                                            const QStringList& propertyNames) {
         DBusMenuItemPropertiesList result;
         for (const int id : ids) {
             if (id == rootId || (id > 0 && id <= _menu->entries().size())) {
@@ -66,7 +66,7 @@ public Q_SLOTS:
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
         _menu->handleEvent(id, eventId);
     }
-    QList<int> EventGroup(const DBusMenuEventList& events) {
+    QList<int> EventGroup(const dorvelle::DBusMenuEventList& events) {
         QList<int> unknown;
         for (const DBusMenuEvent& event : events) {
             if (!_menu->handleEvent(event.id, event.eventId)) {
