@@ -143,11 +143,9 @@ std::variant<PreferenceValue, QString> parseValue(const QString& text, ValueType
 }
 
 void warnIfDamaged(const FilePreferencesStore& store) {
-    const QString error = store.readError();
-    if (!error.isEmpty()) {
-        printErr(QStringLiteral("dorvelle prefs: warning: %1; it reads as empty and is kept aside "
-                                "on the next change")
-                     .arg(error));
+    const QString warning = store.readWarning();
+    if (!warning.isEmpty()) {
+        printErr(QStringLiteral("dorvelle prefs: warning: ") + warning);
     }
 }
 

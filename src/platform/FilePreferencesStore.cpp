@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -171,6 +173,38 @@ bool readableInPrinciple(const QString& path) {
     return ::access(QFile::encodeName(path).constData(), R_OK) == 0;
 }
 
+// What a path that is not a regular file is, for the message that says so.
+QString kindOfNode(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a named pipe");
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return QStringLiteral("a device");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("a socket");
+    }
+    return QStringLiteral("something else");
+}
+
+// Where the file really is: a dotfile manager links preferences.json into its own folder, and a
+// write must replace the file there, not the link. Follows up to 40 links, as the kernel does; a
+// link to a file that does not exist yet gives that file.
+std::optional<QString> resolveLinks(const QString& path) {
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) {
+            return current;
+        }
+        current = info.symLinkTarget();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 FilePreferencesStore::FilePreferencesStore(QString path)
@@ -196,31 +230,85 @@ FilePreferencesStore::FileIdentity FilePreferencesStore::identityOf(const QStrin
 
 FilePreferencesStore::Snapshot FilePreferencesStore::readFile(const QString& path) {
     Snapshot snapshot;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        snapshot.identity = identityOf(path);
-        if (snapshot.identity.exists) {
-            snapshot.damaged = true;
-            snapshot.unreadable = readableInPrinciple(path);
-            snapshot.error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
-        }
+    const QByteArray native = QFile::encodeName(path);
+    const auto identityFrom = [](const struct stat& st) {
+        return FileIdentity{st.st_dev, st.st_ino, st.st_size,
+                            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, true};
+    };
+    // A folder, a pipe or a device is never opened for reading: a pipe would block every
+    // command, /dev/zero would never end.
+    const auto notRegular = [&](const struct stat& st) {
+        snapshot.identity = identityFrom(st);
+        snapshot.damaged = true;
+        snapshot.notRegular = true;
+        snapshot.error =
+            QStringLiteral("%1 is %2, not a regular file").arg(path, kindOfNode(st.st_mode));
         return snapshot;
-    }
-    // The identity of what was actually read, even if the file is replaced meanwhile.
-    struct stat st {};
-    if (::fstat(file.handle(), &st) == 0) {
-        snapshot.identity = {st.st_dev, st.st_ino, st.st_size,
-                             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, true};
-    } else {
-        snapshot.identity = identityOf(path);
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    };
+    const auto readFailed = [&](int error) {
         snapshot.damaged = true;
         snapshot.unreadable = readableInPrinciple(path);
-        snapshot.error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
+        snapshot.error = QStringLiteral("Could not read %1: %2").arg(path, errnoText(error));
+        return snapshot;
+    };
+    const auto tooLarge = [&] {
+        snapshot.damaged = true;
+        snapshot.error = QStringLiteral("%1 is damaged: larger than %2 MiB")
+                             .arg(path)
+                             .arg(maximumFileBytes / (1024 * 1024));
+        return snapshot;
+    };
+
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        // Missing (or a link to nothing yet): no settings stored.
         return snapshot;
     }
+    if (!S_ISREG(st.st_mode)) {
+        return notRegular(st);
+    }
+    // Non-blocking, in case the path is swapped for a pipe after the check.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        snapshot.identity = identityFrom(st);
+        return readFailed(errno);
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    // The identity of what is actually read, even if the file is replaced meanwhile.
+    if (::fstat(fd, &st) != 0) {
+        return readFailed(errno);
+    }
+    snapshot.identity = identityFrom(st);
+    if (!S_ISREG(st.st_mode)) {
+        return notRegular(st);
+    }
+    if (st.st_size > maximumFileBytes) {
+        return tooLarge();
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size) + 1);
+    qsizetype filled = 0;
+    // Read to the end, but never past the limit: the file may grow while it is read.
+    while (true) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maximumFileBytes) {
+                return tooLarge();
+            }
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, maximumFileBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return readFailed(errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    bytes.truncate(filled);
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
@@ -287,6 +375,25 @@ QString FilePreferencesStore::readError() const {
     return _cache.error;
 }
 
+QString FilePreferencesStore::readWarning() const {
+    const std::lock_guard guard(_mutex);
+    refreshLocked();
+    if (_cache.error.isEmpty()) {
+        return {};
+    }
+    if (_cache.notRegular) {
+        return _cache.error + QStringLiteral("; settings read as their defaults, and changes "
+                                             "cannot be saved until it is moved away");
+    }
+    if (_cache.unreadable) {
+        return _cache.error + QStringLiteral("; settings read as their defaults, and changes "
+                                             "cannot be saved until it can be read again");
+    }
+    return _cache.error +
+           QStringLiteral("; settings read as their defaults, and the file is kept aside on "
+                          "the next change");
+}
+
 bool FilePreferencesStore::updateLocked(const QString& key,
                                         const std::optional<QJsonValue>& newValue) {
     const auto fail = [this](const QString& message) {
@@ -304,13 +411,28 @@ bool FilePreferencesStore::updateLocked(const QString& key,
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
 
-    const LockFile lock(_path + QStringLiteral(".lock"));
+    // Checked before anything is created next to it: no lock file beside a device.
+    struct stat node {};
+    if (::stat(QFile::encodeName(_path).constData(), &node) == 0 && !S_ISREG(node.st_mode)) {
+        return fail(QStringLiteral("%1 is %2, not a regular file; move it away to save settings")
+                        .arg(_path, kindOfNode(node.st_mode)));
+    }
+    // Written where a link leads, with the lock and the temporary file next to it.
+    const std::optional<QString> target = resolveLinks(_path);
+    if (!target) {
+        return fail(QStringLiteral("Could not write %1: %2").arg(_path, errnoText(ELOOP)));
+    }
+    const LockFile lock(*target + QStringLiteral(".lock"));
     if (!lock.locked()) {
-        return fail(QStringLiteral("Could not lock %1: %2").arg(_path, lock.error()));
+        return fail(QStringLiteral("Could not lock %1: %2").arg(*target, lock.error()));
     }
 
     // Another process may have written since this one last read.
     Snapshot current = readFile(_path);
+    if (current.notRegular) {
+        // Not ours to move: a folder may hold anything, a pipe or device belongs to someone.
+        return fail(current.error + QStringLiteral("; move it away to save settings"));
+    }
     if (current.unreadable) {
         // Often passing (out of descriptors, I/O error): replacing the file now would lose
         // every setting in it.
@@ -320,15 +442,15 @@ bool FilePreferencesStore::updateLocked(const QString& key,
         // Keep the damaged file for the user (or a support request) instead of overwriting it.
         const QString stamp =
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        QString aside = _path + QStringLiteral(".corrupt-") + stamp;
+        QString aside = *target + QStringLiteral(".corrupt-") + stamp;
         for (int n = 2; QFileInfo::exists(aside); ++n) {
-            aside =
-                _path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+            aside = *target + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') +
+                    QString::number(n);
         }
-        if (::rename(QFile::encodeName(_path).constData(), QFile::encodeName(aside).constData()) !=
-            0) {
+        if (::rename(QFile::encodeName(*target).constData(),
+                     QFile::encodeName(aside).constData()) != 0) {
             return fail(QStringLiteral("Could not move the damaged %1 aside: %2")
-                            .arg(_path, errnoText(errno)));
+                            .arg(*target, errnoText(errno)));
         }
         // Not silent: the settings in it are no longer in use.
         qWarning("dorvelle: %s; it was kept as %s and settings start from their defaults",
@@ -353,7 +475,7 @@ bool FilePreferencesStore::updateLocked(const QString& key,
     }
 
     QString error;
-    if (!writeFileLocked(object, error)) {
+    if (!writeFileLocked(object, *target, error)) {
         return fail(error);
     }
     _cache = Snapshot{object, false, {}, identityOf(_path)};
@@ -362,9 +484,10 @@ bool FilePreferencesStore::updateLocked(const QString& key,
     return true;
 }
 
-bool FilePreferencesStore::writeFileLocked(const QJsonObject& object, QString& error) const {
+bool FilePreferencesStore::writeFileLocked(const QJsonObject& object, const QString& target,
+                                           QString& error) const {
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    QByteArray temporary = QFile::encodeName(_path + QStringLiteral(".tmp-XXXXXX"));
+    QByteArray temporary = QFile::encodeName(target + QStringLiteral(".tmp-XXXXXX"));
     // mkostemp creates the file 0600.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -384,11 +507,11 @@ bool FilePreferencesStore::writeFileLocked(const QJsonObject& object, QString& e
     if (::close(fd) != 0) {
         return abandon(errno);
     }
-    if (::rename(temporary.constData(), QFile::encodeName(_path).constData()) != 0) {
+    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
         return abandon(errno);
     }
     // Make the rename itself durable; failing here does not undo a complete write.
-    const int dirFd = ::open(QFile::encodeName(QFileInfo(_path).absolutePath()).constData(),
+    const int dirFd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);

@@ -26,11 +26,16 @@ namespace dorvelle {
 // Every set and remove is written at once: under an exclusive flock on "<file>.lock" the file
 // is read again, changed, written to a temporary file, synced and renamed over the old one, so
 // writers in other processes never lose each other's keys and a reader never sees half a file.
-// Reads re-read the file whenever it changed on disk. The folder is created 0700, the file is
-// 0600. A file that cannot be read or parsed reads as empty. One that does not parse, or that
-// we lack permission to read, is renamed to "<file>.corrupt-<UTC yyyyMMddTHHmmssZ>" before the
-// first write replaces it; one whose read failed for a passing reason (no descriptors left, an
-// I/O error) is left alone and writes fail until it can be read again.
+// When the path is a symbolic link (a dotfile manager's), all of that happens next to the file
+// the link leads to, and the link stays. Reads re-read the file whenever it changed on disk. The
+// folder is created 0700, the file is 0600.
+//
+// Only a regular file of at most 16 MiB is read; anything else reads as empty. One that does
+// not parse, is too large, or that we lack permission to read, is renamed to
+// "<file>.corrupt-<UTC yyyyMMddTHHmmssZ>" before the first write replaces it. One whose read
+// failed for a passing reason (no descriptors left, an I/O error) is left alone and writes fail
+// until it can be read again. A folder, pipe or device at the path is never read (a pipe would
+// block), moved or written over: writes fail until it is moved away.
 class FilePreferencesStore final : public PreferencesStore {
 public:
     explicit FilePreferencesStore(QString path);
@@ -52,6 +57,12 @@ public:
     // The error met while reading the file the last time it changed: the file could not be
     // read or parsed (it reads as empty). Empty when the file is fine or missing.
     QString readError() const;
+    // readError() followed by what it means for the settings, for a warning; empty when the
+    // file is fine or missing.
+    QString readWarning() const;
+
+    // The largest file read; a larger one is treated as damaged.
+    static constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
 
 private:
     struct FileIdentity {
@@ -70,6 +81,8 @@ private:
         // The file exists and may be read but the read failed (no descriptors, I/O error):
         // nothing is known about its contents, so it is neither cached nor replaced.
         bool unreadable = false;
+        // A folder, pipe, device or socket: never read, moved or replaced.
+        bool notRegular = false;
     };
 
     static FileIdentity identityOf(const QString& path);
@@ -78,7 +91,7 @@ private:
     // Callers hold _mutex.
     void refreshLocked() const;
     bool updateLocked(const QString& key, const std::optional<QJsonValue>& newValue);
-    bool writeFileLocked(const QJsonObject& object, QString& error) const;
+    bool writeFileLocked(const QJsonObject& object, const QString& target, QString& error) const;
 
     QString _path;
     mutable std::mutex _mutex;

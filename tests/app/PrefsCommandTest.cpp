@@ -243,6 +243,26 @@ private Q_SLOTS:
                      .size(),
                  1);
     }
+
+    // A folder where the file should be: the warning says that changes cannot be saved (not
+    // that it will be kept aside), and a change fails without touching it.
+    void folderInsteadOfTheFile() {
+        QVERIFY(QDir().mkpath(prefsPath() + QStringLiteral("/inside")));
+        const Result list = run({QStringLiteral("prefs"), QStringLiteral("list")});
+        QCOMPARE(list.exitCode, 0);
+        QCOMPARE(list.out, QStringLiteral("{}\n"));
+        QCOMPARE(list.err, QStringLiteral("dorvelle prefs: warning: %1 is a folder, not a regular "
+                                          "file; settings read as their defaults, and changes "
+                                          "cannot be saved until it is moved away\n")
+                               .arg(prefsPath()));
+
+        const Result set = run({QStringLiteral("prefs"), QStringLiteral("set"),
+                                QStringLiteral("display.unit"), QStringLiteral("mmol")});
+        QCOMPARE(set.exitCode, 1);
+        QVERIFY2(set.err.contains(QLatin1String("move it away to save settings")),
+                 qPrintable(set.err));
+        QVERIFY(QFileInfo(prefsPath() + QStringLiteral("/inside")).isDir());
+    }
 };
 
 QTEST_GUILESS_MAIN(PrefsCommandTest)

@@ -402,6 +402,141 @@ private Q_SLOTS:
                  1);
     }
 
+    // A dotfile manager links preferences.json into its own folder: writes go to the file the
+    // link leads to, with the lock and the temporary file next to it, and the link stays.
+    void writesThroughASymbolicLink_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("absolute link") << QStringLiteral("absolute");
+        QTest::newRow("relative link") << QStringLiteral("relative");
+        QTest::newRow("link to a link") << QStringLiteral("chain");
+        QTest::newRow("link to a file not made yet") << QStringLiteral("dangling");
+        QTest::newRow("link to a damaged file") << QStringLiteral("damaged");
+    }
+    void writesThroughASymbolicLink() {
+        QFETCH(QString, how);
+        const QString dotfiles = _dir.filePath(QStringLiteral("dotfiles"));
+        QDir(dotfiles).removeRecursively();
+        QVERIFY(QDir().mkpath(dotfiles + QStringLiteral("/nested")));
+        QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        const QString target = dotfiles + QStringLiteral("/nested/dorvelle.json");
+        if (how == QLatin1String("damaged")) {
+            writeBytes(target, "{ broken");
+        } else if (how != QLatin1String("dangling")) {
+            writeBytes(target, R"({"range.lowMgdl": 65})");
+        }
+        QByteArray linkTarget = QFile::encodeName(target);
+        if (how == QLatin1String("relative")) {
+            linkTarget = "../dotfiles/nested/dorvelle.json";
+        } else if (how == QLatin1String("chain")) {
+            const QString middle = dotfiles + QStringLiteral("/current.json");
+            QVERIFY(::symlink("nested/dorvelle.json", QFile::encodeName(middle).constData()) == 0);
+            linkTarget = QFile::encodeName(middle);
+        }
+        QVERIFY(::symlink(linkTarget.constData(), QFile::encodeName(path()).constData()) == 0);
+
+        FilePreferencesStore store(path());
+        if (how == QLatin1String("damaged")) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("kept as .*\\.corrupt-")));
+        }
+        store.set(QStringLiteral("graph.hours"), PreferenceValue{qint64(6)});
+        QCOMPARE(store.lastError(), QString());
+
+        QVERIFY(QFileInfo(path()).isSymLink());
+        const QJsonObject written = QJsonDocument::fromJson(readBytes(target)).object();
+        QCOMPARE(written.value(QStringLiteral("graph.hours")), QJsonValue(6));
+        const bool hadValue = how != QLatin1String("dangling") && how != QLatin1String("damaged");
+        QCOMPARE(written.contains(QStringLiteral("range.lowMgdl")), hadValue);
+        QCOMPARE(FilePreferencesStore(path()).integer(QStringLiteral("graph.hours")), 6);
+        // Nothing but the link next to it; the lock, and a damaged file kept aside, are by the
+        // file itself.
+        QCOMPARE(QDir(QFileInfo(path()).absolutePath())
+                     .entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList{QStringLiteral("preferences.json")});
+        QStringList besideTarget =
+            QDir(dotfiles + QStringLiteral("/nested")).entryList(QDir::Files);
+        besideTarget.replaceInStrings(QRegularExpression(QStringLiteral("corrupt-.*")),
+                                      QStringLiteral("corrupt-"));
+        QStringList expected{QStringLiteral("dorvelle.json"), QStringLiteral("dorvelle.json.lock")};
+        if (how == QLatin1String("damaged")) {
+            expected.insert(1, QStringLiteral("dorvelle.json.corrupt-"));
+        }
+        QCOMPARE(besideTarget, expected);
+    }
+
+    // Only a regular file is read. A folder, a pipe or a device at the path reads as empty with
+    // a warning that says changes cannot be saved, and nothing is moved or written over it. A
+    // pipe must not block (nobody writes to it) and /dev/zero must not be read without end.
+    void somethingOtherThanAFileIsLeftAlone_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("a folder");
+        QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("a named pipe");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << QStringLiteral("a device");
+        QTest::newRow("link to a folder")
+            << QStringLiteral("linkedFolder") << QStringLiteral("a folder");
+    }
+    void somethingOtherThanAFileIsLeftAlone() {
+        QFETCH(QString, what);
+        QFETCH(QString, kind);
+        const QString folder = QFileInfo(path()).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray native = QFile::encodeName(path());
+        if (what == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path() + QStringLiteral("/inside")));
+        } else if (what == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        } else if (what == QLatin1String("zero")) {
+            QVERIFY(::symlink("/dev/zero", native.constData()) == 0);
+        } else {
+            QVERIFY(QDir().mkpath(_dir.filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(
+                ::symlink(QFile::encodeName(_dir.filePath(QStringLiteral("elsewhere"))).constData(),
+                          native.constData()) == 0);
+        }
+        struct stat before {};
+        QVERIFY(::lstat(native.constData(), &before) == 0);
+
+        FilePreferencesStore store(path());
+        QVERIFY(store.keys().isEmpty());
+        QVERIFY(!store.value(QStringLiteral("display.unit")));
+        QCOMPARE(store.readError(),
+                 path() + QStringLiteral(" is ") + kind + QStringLiteral(", not a regular file"));
+        QVERIFY2(store.readWarning().contains(QLatin1String("cannot be saved until it is moved")),
+                 qPrintable(store.readWarning()));
+
+        store.set(QStringLiteral("display.unit"), PreferenceValue{QStringLiteral("mmol")});
+        QVERIFY(store.lastError().contains(QLatin1String("move it away")));
+        struct stat after {};
+        QVERIFY(::lstat(native.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        // Not even a lock file is made beside it.
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("preferences.json.*")},
+                                        QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A file larger than anything the app writes is damaged: not read into memory, and kept
+    // aside on the next change. Sparse, so the test costs no disk.
+    void oversizedFileIsDamaged() {
+        QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        QFile big(path());
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(FilePreferencesStore::maximumFileBytes + 1));
+        big.close();
+
+        FilePreferencesStore store(path());
+        QVERIFY(store.keys().isEmpty());
+        QVERIFY(store.readError().contains(QLatin1String("larger than 16 MiB")));
+        QVERIFY(store.readWarning().contains(QLatin1String("kept aside on the next change")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("kept as .*\\.corrupt-")));
+        store.set(QStringLiteral("graph.hours"), PreferenceValue{qint64(6)});
+        QCOMPARE(store.lastError(), QString());
+        QCOMPARE(FilePreferencesStore(path()).keys(), QStringList{QStringLiteral("graph.hours")});
+    }
+
     void defaultPathFollowsXdg_data() {
         QTest::addColumn<QByteArray>("configHome");
         QTest::addColumn<QString>("expected");
