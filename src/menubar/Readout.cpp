@@ -42,31 +42,58 @@ QString layoutText(const std::optional<Sparkline::Layout>& layout) {
     return text;
 }
 
-// The largest outline of `text` that fits `box`. Wide text is first narrowed (down to 60%) before
-// it has to shrink, and set a little tighter, so three or four characters stay tall enough to
-// read in a 16-pixel tray.
-void drawFitted(QPainter& painter, const QRectF& box, const QString& text, const QColor& color) {
-    constexpr double narrowest = 0.6;
-    QFont font = uiFont(100, QFont::Bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -4);
+// Outline of text at a 100-pixel reference size.
+QPainterPath outline(const QFont& font, const QString& text) {
     QPainterPath path;
     path.addText(0, 0, font, text);
-    const QRectF ink = path.boundingRect();
+    return path;
+}
+
+// The readout digits: bold and set 4% tighter, so three or four characters stay tall.
+QPainterPath digitsOutline(const QString& text) {
+    QFont font = uiFont(100, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -4);
+    return outline(font, text);
+}
+
+QPainterPath symbolOutline(QStringView name) {
+    const std::optional<QChar> glyph = symbolGlyph(name);
+    if (!glyph) {
+        return {};
+    }
+    QFont font(symbolFontFamily());
+    font.setPixelSize(100);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return outline(font, QString(*glyph));
+}
+
+// Draws the shape as large as fits `box`. A wide shape is first narrowed (down to `narrowest` of
+// its width) before it has to shrink. With a halo, a ring of that colour is drawn around the
+// shape first, inside the box: it keeps a shape in the label colour visible on a panel of the
+// same colour (a black label on GNOME's black top bar).
+void drawFitted(QPainter& painter, QRectF box, const QPainterPath& shape, double narrowest,
+                const QColor& color, const std::optional<QColor>& halo, double haloWidth) {
+    const QRectF ink = shape.boundingRect();
     if (ink.isEmpty()) {
         return;
+    }
+    if (halo) {
+        box.adjust(haloWidth, haloWidth, -haloWidth, -haloWidth);
     }
     const double heightScale = box.height() / ink.height();
     const double widthScale = box.width() / ink.width();
     const double sy = std::min(heightScale, widthScale / narrowest);
     const double sx = std::min(sy, widthScale);
-    painter.save();
-    painter.translate(box.center());
-    painter.scale(sx, sy);
-    painter.translate(-ink.center());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(path);
-    painter.restore();
+    QTransform fit;
+    fit.translate(box.center().x(), box.center().y());
+    fit.scale(sx, sy);
+    fit.translate(-ink.center().x(), -ink.center().y());
+    const QPainterPath placed = fit.map(shape);
+    if (halo) {
+        painter.strokePath(placed,
+                           QPen(*halo, 2 * haloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    painter.fillPath(placed, color);
 }
 
 } // namespace
@@ -123,30 +150,43 @@ QImage makeTrayGlyph(const ReadoutState& state, int side, qreal dpr, const Theme
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square(0, 0, pixels / dpr, pixels / dpr);
+    const double haloWidth = std::max(1.0 / dpr, square.width() / 16.0);
+    const auto haloFor = [&](const QColor& color) -> std::optional<QColor> {
+        if (color != colors.label) {
+            return std::nullopt;
+        }
+        return trayGlyphHalo(colors);
+    };
+
     if (state.symbolName) {
-        drawSymbol(painter, square, *state.symbolName, colors.label);
+        drawFitted(painter, square, symbolOutline(*state.symbolName), 1.0, colors.label,
+                   haloFor(colors.label), haloWidth);
         return image;
     }
     const QString number = trayGlyphText(state);
     if (!number.isEmpty()) {
-        QColor color = readoutColors(state.status, state.colorMode, colors).number;
-        if (state.stale) {
-            // The square has no room for the stale mark: an old value is shown faded instead.
-            color = withOpacity(color, staleTrayGlyphOpacity);
-        }
+        const QColor base = readoutColors(state.status, state.colorMode, colors).number;
+        // The square has no room for the stale mark: an old value is shown faded instead.
+        const QColor color = state.stale ? withOpacity(base, staleTrayGlyphOpacity) : base;
         // A small margin keeps the digits off the tray's neighbours.
         const double margin = std::max(0.5, square.width() / 32.0);
-        drawFitted(painter, square.adjusted(margin, margin * 4, -margin, -margin * 4), number,
-                   color);
+        drawFitted(painter, square.adjusted(margin, margin * 4, -margin, -margin * 4),
+                   digitsOutline(number), 0.6, color, haloFor(base), haloWidth);
         return image;
     }
     // Loading: the ellipsis, small and centred.
-    const QRectF box = square.adjusted(square.width() * 0.2, square.height() * 0.42,
-                                       -square.width() * 0.2, -square.height() * 0.42);
-    drawFitted(painter, box, state.title, colors.label);
+    const QRectF box = square.adjusted(square.width() * 0.12, square.height() * 0.3,
+                                       -square.width() * 0.12, -square.height() * 0.3);
+    drawFitted(painter, box, digitsOutline(state.title), 1.0, colors.label, haloFor(colors.label),
+               haloWidth);
     return image;
+}
+
+QColor trayGlyphHalo(const ThemeColors& colors) {
+    const QColor contrast = colors.label.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    return withOpacity(contrast, 0.7);
 }
 
 } // namespace dorvelle

@@ -25,8 +25,13 @@ ThemeColors testColors() {
 
 struct Ink {
     QRect bounds;       // in image pixels
-    QSet<QRgb> colours; // of the fully opaque pixels
+    QSet<QRgb> colours; // of the fully opaque pixels, to the nearest 8 per channel
 };
+
+QRgb rounded(QRgb c) {
+    const auto r = [](int v) { return std::min(255, (v + 4) / 8 * 8); };
+    return qRgb(r(qRed(c)), r(qGreen(c)), r(qBlue(c)));
+}
 
 Ink inkOf(const QImage& image) {
     Ink ink;
@@ -37,7 +42,7 @@ Ink inkOf(const QImage& image) {
                 ink.bounds |= QRect(x, y, 1, 1);
             }
             if (qAlpha(p) == 255) {
-                ink.colours.insert(p);
+                ink.colours.insert(rounded(p));
             }
         }
     }
@@ -73,7 +78,7 @@ private Q_SLOTS:
         const QImage image = renderReadout(s, 1, testColors());
         QCOMPARE(image.width(), image.height());
         QVERIFY(!inkOf(image).bounds.isEmpty());
-        QCOMPARE(inkOf(image).colours, QSet<QRgb>{testColors().label.rgb()});
+        QCOMPARE(inkOf(image).colours, QSet<QRgb>{rounded(testColors().label.rgb())});
     }
 
     void aFailureWithoutReadingShowsTheWarning() {
@@ -218,7 +223,7 @@ private Q_SLOTS:
                 QVERIFY2(ink.bounds.height() >= 0.45 * pixels, qPrintable(where));
                 QVERIFY2(ink.bounds.width() >= 0.6 * pixels || ink.bounds.height() >= 0.7 * pixels,
                          qPrintable(where));
-                QCOMPARE(ink.colours, QSet<QRgb>{expected});
+                QCOMPARE(ink.colours, QSet<QRgb>{rounded(expected)});
             }
         }
     }
@@ -231,10 +236,10 @@ private Q_SLOTS:
                              22, 1, c))
                 .colours;
         };
-        QCOMPARE(colours(MenuBarColorMode::all), QSet<QRgb>{c.red.rgb()});
-        QCOMPARE(colours(MenuBarColorMode::numberOnly), QSet<QRgb>{c.red.rgb()});
-        QCOMPARE(colours(MenuBarColorMode::arrowOnly), QSet<QRgb>{c.label.rgb()});
-        QCOMPARE(colours(MenuBarColorMode::mono), QSet<QRgb>{c.label.rgb()});
+        QCOMPARE(colours(MenuBarColorMode::all), QSet<QRgb>{rounded(c.red.rgb())});
+        QCOMPARE(colours(MenuBarColorMode::numberOnly), QSet<QRgb>{rounded(c.red.rgb())});
+        QCOMPARE(colours(MenuBarColorMode::arrowOnly), QSet<QRgb>{rounded(c.label.rgb())});
+        QCOMPARE(colours(MenuBarColorMode::mono), QSet<QRgb>{rounded(c.label.rgb())});
     }
 
     void aStaleValueIsFaded() {
@@ -262,6 +267,38 @@ private Q_SLOTS:
                  qPrintable(QString::number(faded)));
     }
 
+    void labelColouredGlyphsHaveAHalo() {
+        // A tray panel need not match the application's appearance (GNOME's top bar is black in
+        // light mode): whatever is drawn in the label colour is ringed in the contrasting one.
+        const ThemeColors c = testColors();
+        const QColor halo = trayGlyphHalo(c);
+        const auto haloPixels = [&](const ReadoutState& s) {
+            const QImage image = makeTrayGlyph(s, 22, 1, c);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    count += p.alpha() >= 100 && p.alpha() <= halo.alpha() + 3 &&
+                             std::abs(p.red() - halo.red()) <= 3 &&
+                             std::abs(p.green() - halo.green()) <= 3 &&
+                             std::abs(p.blue() - halo.blue()) <= 3;
+                }
+            }
+            return count;
+        };
+        ReadoutState signedOut;
+        signedOut.symbolName = u"drop"_s;
+        QVERIFY(haloPixels(signedOut) > 10);
+        const auto value = [](MenuBarColorMode mode) {
+            return valueState(55, GlucoseUnit::mgdl, GlucoseRangeStatus::belowLow, mode);
+        };
+        QVERIFY(haloPixels(value(MenuBarColorMode::mono)) > 10);
+        QCOMPARE(haloPixels(value(MenuBarColorMode::all)), 0);
+        // Dark labels get a light ring and light labels a dark one.
+        QCOMPARE(trayGlyphHalo(ThemeColors::forAppearance(Appearance::light)).lightness(), 255);
+        QCOMPARE(trayGlyphHalo(ThemeColors::forAppearance(Appearance::dark)).lightness(), 0);
+    }
+
     void trayGlyphWithoutValue_data() {
         QTest::addColumn<std::optional<QString>>("symbol");
         QTest::addColumn<QString>("title");
@@ -279,7 +316,7 @@ private Q_SLOTS:
             const Ink ink = inkOf(makeTrayGlyph(s, side, 1, testColors()));
             QVERIFY(!ink.bounds.isEmpty());
             QVERIFY(QRect(0, 0, side, side).contains(ink.bounds));
-            QCOMPARE(ink.colours, QSet<QRgb>{testColors().label.rgb()});
+            QCOMPARE(ink.colours, QSet<QRgb>{rounded(testColors().label.rgb())});
         }
     }
 };
