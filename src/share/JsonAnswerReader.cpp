@@ -56,7 +56,7 @@ std::string_view trimmedToken(od::value& value) {
     return raw;
 }
 
-enum class Outcome { read, unreadable, controlCharacters };
+enum class Outcome { read, unreadable, refusedBytes };
 
 // Checks every value below a container and picks out the wanted members of objects.
 class Walker {
@@ -87,7 +87,7 @@ public:
             return members(object, level, {}, unused);
         }
         case '"':
-            return isString(token);
+            return consumeString(value) && isString(token);
         default:
             return JsonTokens::readScalar(token).has_value();
         }
@@ -144,6 +144,13 @@ public:
 
     Source textSource() const { return source; }
 
+    // A string must be stepped over before the next value: left to simdjson, a string followed
+    // by a colon is skipped as if it were a key, and ["a":1] would pass.
+    static bool consumeString(od::value& value) {
+        od::raw_json_string unused;
+        return value.get_raw_json_string().get(unused) == simdjson::SUCCESS;
+    }
+
     bool isString(std::string_view token) const {
         if (token.size() < 2 || token.back() != '"') {
             return false;
@@ -182,8 +189,8 @@ Outcome readText(std::string_view text, Source source, Read&& read) {
     const simdjson::error_code error =
         s.parser.iterate(s.buffer.data(), text.size(), s.buffer.size()).get(document);
     Outcome outcome = Outcome::unreadable;
-    if (error == simdjson::UNESCAPED_CHARS) {
-        outcome = Outcome::controlCharacters;
+    if (error == simdjson::UNESCAPED_CHARS || error == simdjson::UTF8_ERROR) {
+        outcome = Outcome::refusedBytes;
     } else if (error == simdjson::SUCCESS) {
         Walker walker(source);
         outcome = read(document, walker) && atEnd(document) ? Outcome::read : Outcome::unreadable;
@@ -192,16 +199,16 @@ Outcome readText(std::string_view text, Source source, Read&& read) {
     return outcome;
 }
 
-// Reads the text as it is, and once more with its control characters escaped when the reader
-// refused them: QJsonDocument takes them raw inside strings.
+// Reads the text as it is, and once more with the bytes inside strings that simdjson refuses
+// and QJsonDocument takes (raw control characters, escaped bytes that are no valid UTF-8)
+// written as escapes. Bodies that need this never come from the service.
 template <typename Read>
 bool readBody(std::string_view text, Read&& read) {
     const Outcome outcome = readText(text, Source::body, read);
-    if (outcome != Outcome::controlCharacters) {
+    if (outcome != Outcome::refusedBytes) {
         return outcome == Outcome::read;
     }
-    const std::optional<std::string> escaped = JsonTokens::escapeControlCharacters(text);
-    return escaped && readText(*escaped, Source::escapedBody, read) == Outcome::read;
+    return readText(JsonTokens::escapeStrings(text), Source::escapedBody, read) == Outcome::read;
 }
 
 } // namespace
@@ -270,7 +277,8 @@ std::optional<QString> readLoneString(const QByteArray& body) {
                 return false;
             }
             const std::string_view token = trimmedToken(value);
-            if (token.empty() || token.front() != '"' || !walker.isString(token)) {
+            if (token.empty() || token.front() != '"' || !Walker::consumeString(value) ||
+                !walker.isString(token)) {
                 return false;
             }
             result = JsonTokens::decodeString(stringContent(token), walker.textSource());

@@ -253,10 +253,15 @@ std::optional<QJsonValue> readScalar(std::string_view token) {
     return QJsonValue(value);
 }
 
-std::optional<std::string> escapeControlCharacters(std::string_view text) {
+std::string escapeStrings(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 16);
+    const auto writeEscape = [&](unsigned char c) {
+        out += "\\u00";
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 0xF]);
+    };
     bool inString = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto c = static_cast<unsigned char>(text[at]);
@@ -267,15 +272,11 @@ std::optional<std::string> escapeControlCharacters(std::string_view text) {
             inString = false;
             out.push_back('"');
         } else if (c == '\\' && at + 1 < text.size()) {
+            // An escaped control character or byte of 0x80 and above is that character (a byte
+            // read as Latin-1).
             const auto escaped = static_cast<unsigned char>(text[++at]);
-            if (escaped >= 0x80) {
-                return std::nullopt;
-            }
-            if (escaped < 0x20) {
-                // An escaped control character is that character: write it as \u00XX.
-                out += "\\u00";
-                out.push_back(hex[escaped >> 4]);
-                out.push_back(hex[escaped & 0xF]);
+            if (escaped < 0x20 || escaped >= 0x80) {
+                writeEscape(escaped);
             } else {
                 out.push_back('\\');
                 out.push_back(static_cast<char>(escaped));

@@ -19,8 +19,8 @@ namespace JsonTokens {
 enum class Source {
     // As received.
     body,
-    // Through escapeControlCharacters: a raw control character is then a backslash followed by
-    // the two bytes of U+0080 + its code, a form that no readable body holds.
+    // Through escapeStrings: a raw control character is then a backslash followed by the two
+    // bytes of U+0080 + its code, a form that no readable body holds.
     escapedBody,
 };
 
@@ -40,10 +40,11 @@ bool stringEquals(std::string_view inner, Source source, std::string_view ascii)
 // exponent and fits in 64 bits, otherwise a double). Absent when the token is unreadable.
 std::optional<QJsonValue> readScalar(std::string_view token);
 
-// The text with every control character inside a string written in the escaped form described
-// under Source::escapedBody. Absent when a string holds a backslash followed by a non-ASCII
-// byte, which no reading accepts.
-std::optional<std::string> escapeControlCharacters(std::string_view text);
+// The text with the bytes inside strings that a strict JSON reader refuses and QJsonDocument
+// takes written as escapes: a raw control character in the form described under
+// Source::escapedBody, a backslash followed by a control character or by a byte of 0x80 and
+// above (which QJsonDocument reads as that Latin-1 character, valid UTF-8 or not) as \u00XX.
+std::string escapeStrings(std::string_view text);
 
 // JSON white space: space, tab, line feed, carriage return.
 constexpr bool isWhiteSpace(char c) {

@@ -69,6 +69,7 @@ private Q_SLOTS:
                                                                    << id("abc");
         QTest::newRow("byte order mark before the string dropped")
             << QByteArray("\xEF\xBB\xBF\"abc\"") << id("abc");
+        QTest::newRow("string and colon are text") << QByteArray("\"a\":]") << id("a\":]");
         QTest::newRow("bad escape is text") << QByteArray("\"a\\u12\"") << id("a\\u12");
     }
 
@@ -146,6 +147,8 @@ private Q_SLOTS:
         fails("short unicode escape", R"j([{"Value":5,"WT":"Date(3000)","X":"\u12"}])j");
         fails("misspelt literal", R"j([{"Value":5,"WT":"Date(3000)","X":nul}])j");
         fails("form feed is no white space", "[\f{\"Value\":5,\"WT\":\"Date(3000)\"}]");
+        fails("colon after a string in an array",
+              R"j([{"Value":5,"WT":"Date(3000)","X":["a":1]}])j");
         fails("trailing bracket", R"j([{"Value":5,"WT":"Date(3000)"}]])j");
         fails("second document", R"j([{"Value":5,"WT":"Date(3000)"}] [])j");
         const auto nested = [](int levels) {
