@@ -924,6 +924,11 @@ bool ShareSimulator::start() {
     d.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     d.server->set_payload_max_length(4 * 1024 * 1024);
     d.server->set_keep_alive_timeout(5);
+    // httplib writes the headers and the body of an answer separately; with Nagle's algorithm
+    // the body then waits for the client's delayed acknowledgement, about 40 ms an answer.
+    // Accepted sockets inherit the option from the listening one. (CPPHTTPLIB_TCP_NODELAY would
+    // not reach the compiled library that the server's constructor lives in.)
+    d.server->set_tcp_nodelay(true);
     const auto handler = [&d](const httplib::Request& request, httplib::Response& response) {
         if (QString::fromStdString(request.path).startsWith(controlPrefix)) {
             d.handleControl(request, response);
