@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+
+#include <optional>
 
 namespace dorvelle {
 
@@ -19,6 +22,19 @@ struct AuthorizationOptions {
 // How prominently a notification interrupts; the values are the service's own levels.
 enum class NotificationInterruptionLevel { active = 1, timeSensitive = 2, critical = 3 };
 
+// A picture in raw pixels: `height` rows of `rowStride` bytes, each pixel `channels` samples of
+// `bitsPerSample` bits (red, green, blue and, with alpha, alpha; not premultiplied).
+struct NotificationImage {
+    int width = 0;
+    int height = 0;
+    int rowStride = 0;
+    bool hasAlpha = true;
+    int bitsPerSample = 8;
+    int channels = 4;
+    QByteArray pixels;
+    bool operator==(const NotificationImage&) const = default;
+};
+
 struct NotificationContent {
     QString title;
     QString body;
@@ -27,6 +43,8 @@ struct NotificationContent {
     NotificationInterruptionLevel interruptionLevel = NotificationInterruptionLevel::active;
     // The service's default notification sound; silent when false.
     bool sound = false;
+    // Shown beside the text where the service shows pictures.
+    std::optional<NotificationImage> image = std::nullopt;
     bool operator==(const NotificationContent&) const = default;
 };
 

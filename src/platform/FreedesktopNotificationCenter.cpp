@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCoroDBusPendingCall>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
@@ -128,6 +129,16 @@ QVariantMap FreedesktopNotificationCenter::hints(const NotificationContent& cont
     }
     if (!content.threadIdentifier.isEmpty()) {
         hints.insert(threadHint, content.threadIdentifier);
+    }
+    if (content.image) {
+        const NotificationImage& image = *content.image;
+        // The specification's raw image, a structure (iiibiiay).
+        QDBusArgument data;
+        data.beginStructure();
+        data << image.width << image.height << image.rowStride << image.hasAlpha
+             << image.bitsPerSample << image.channels << image.pixels;
+        data.endStructure();
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(data));
     }
     return hints;
 }

@@ -1,5 +1,6 @@
 #include "NotificationStandIn.h"
 
+#include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QJsonArray>
 
@@ -100,9 +101,33 @@ uint NotificationStandIn::Notify(const QString& appName, uint replacesId, const 
                     .hintSignatures = {},
                     .expireTimeout = expireTimeout,
                     .id = 0};
-    for (auto it = hints.begin(); it != hints.end(); ++it) {
-        call.hintSignatures.insert(
-            it.key(), QString::fromLatin1(QDBusMetaType::typeToSignature(it.value().metaType())));
+    for (auto it = call.hints.begin(); it != call.hints.end(); ++it) {
+        if (it.value().metaType() != QMetaType::fromType<QDBusArgument>()) {
+            call.hintSignatures.insert(it.key(), QString::fromLatin1(QDBusMetaType::typeToSignature(
+                                                     it.value().metaType())));
+            continue;
+        }
+        // A structure: kept as its fields, readable after the call (and in JSON).
+        const auto argument = it.value().value<QDBusArgument>();
+        const QString signature = argument.currentSignature();
+        call.hintSignatures.insert(it.key(), signature);
+        if (signature == u"(iiibiiay)") {
+            int width = 0, height = 0, rowStride = 0, bitsPerSample = 0, channels = 0;
+            bool hasAlpha = false;
+            QByteArray pixels;
+            argument.beginStructure();
+            argument >> width >> height >> rowStride >> hasAlpha >> bitsPerSample >> channels >>
+                pixels;
+            argument.endStructure();
+            it.value() = QVariantMap{
+                {QStringLiteral("width"), width},
+                {QStringLiteral("height"), height},
+                {QStringLiteral("rowstride"), rowStride},
+                {QStringLiteral("has_alpha"), hasAlpha},
+                {QStringLiteral("bits_per_sample"), bitsPerSample},
+                {QStringLiteral("channels"), channels},
+                {QStringLiteral("data_base64"), QString::fromLatin1(pixels.toBase64())}};
+        }
     }
     if (holdIfNotAnswering()) {
         _calls.append(call);

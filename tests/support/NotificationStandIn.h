@@ -27,6 +27,8 @@ public:
         QString summary;
         QString body;
         QStringList actions;
+        // A raw image (image-data, "(iiibiiay)") is kept as a map of its fields: width, height,
+        // rowstride, has_alpha, bits_per_sample, channels and data_base64.
         QVariantMap hints;
         // D-Bus signature of each hint's value ("y" for a byte, "b", "s" …).
         QMap<QString, QString> hintSignatures;
