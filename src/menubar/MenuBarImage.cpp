@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dorvelle {
@@ -62,6 +63,13 @@ std::optional<qsizetype> arrowIndex(QStringView title) {
         }
     }
     return std::nullopt;
+}
+
+double readoutFontSize(double stored) {
+    if (!std::isfinite(stored)) {
+        return Preferences::menuBarFontSize.defaultValue;
+    }
+    return std::clamp(stored, 10.0, 24.0);
 }
 
 int miniGraphWidth(double fontSize) {
@@ -128,9 +136,9 @@ MenuBarImageGeometry menuBarImageGeometry(const QString& title,
 QImage makeMenuBarImage(const QString& title, std::optional<GlucoseRangeStatus> status,
                         MenuBarColorMode mode, const std::optional<Sparkline::Layout>& layout,
                         double fontSize, double kern, qreal dpr, const ThemeColors& colors) {
-    if (!(dpr > 0)) {
-        dpr = 1;
-    }
+    // Beyond 4× a tray image is a mistake, not a screen.
+    dpr = std::isfinite(dpr) && dpr > 0 ? std::min(dpr, 4.0) : 1.0;
+    fontSize = readoutFontSize(fontSize);
     const QFont font = menuBarFont(fontSize);
     const MenuBarImageGeometry g = menuBarImageGeometry(title, layout, fontSize, kern, font);
     const QSizeF size = g.size();

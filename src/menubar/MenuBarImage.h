@@ -27,6 +27,10 @@ bool isArrowCharacter(QChar c);
 // Index of the first arrow character in the title; absent when there is none.
 std::optional<qsizetype> arrowIndex(QStringView title);
 
+// The size the readout is drawn at: the stored setting within the 10…24 points the settings
+// offer (a hand-edited preferences file can hold anything); the default for a non-number.
+double readoutFontSize(double stored);
+
 // 1.6 × font size rounded to the nearest whole point, halves away from zero.
 int miniGraphWidth(double fontSize);
 // 0.32 × font size.
@@ -71,7 +75,7 @@ MenuBarImageGeometry menuBarImageGeometry(const QString& title,
                                           double fontSize, double kern, const QFont& font);
 
 // The readout image at the given device-pixel ratio (its devicePixelRatio is set, so its
-// deviceIndependentSize() is the size in points).
+// deviceIndependentSize() is the size in points). fontSize goes through readoutFontSize.
 QImage makeMenuBarImage(const QString& title, std::optional<GlucoseRangeStatus> status,
                         MenuBarColorMode mode, const std::optional<Sparkline::Layout>& layout,
                         double fontSize, double kern = readoutKern, qreal dpr = 1.0,

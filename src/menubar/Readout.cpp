@@ -109,7 +109,7 @@ ReadoutState readoutState(const GlucoseController& controller, Instant now) {
     }
     s.unit = controller.unit();
     s.colorMode = controller.menuBarColorMode();
-    s.fontSize = controller.menuBarFontSize();
+    s.fontSize = readoutFontSize(controller.menuBarFontSize());
     s.miniGraph = controller.miniGraphLayout();
     s.toolTip = controller.statusToolTip(now);
     return s;
@@ -127,7 +127,8 @@ QString glyphKey(const ReadoutState& state) {
 
 QImage renderReadout(const ReadoutState& state, qreal dpr, const ThemeColors& colors) {
     if (state.symbolName) {
-        const double side = std::ceil(QFontMetricsF(menuBarFont(state.fontSize)).height());
+        const double side =
+            std::ceil(QFontMetricsF(menuBarFont(readoutFontSize(state.fontSize))).height());
         return renderSymbol(*state.symbolName, side, colors.label, dpr);
     }
     return makeMenuBarImage(state.title, state.status, state.colorMode, state.miniGraph,
@@ -142,7 +143,7 @@ QString trayGlyphText(const ReadoutState& state) {
 }
 
 QImage makeTrayGlyph(const ReadoutState& state, int side, qreal dpr, const ThemeColors& colors) {
-    if (side <= 0 || !(dpr > 0)) {
+    if (side <= 0 || side > 1024 || !(dpr > 0) || dpr > 8) {
         return {};
     }
     const int pixels = std::max(1, qRound(side * dpr));

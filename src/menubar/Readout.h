@@ -48,8 +48,9 @@ QImage renderReadout(const ReadoutState& state, qreal dpr, const ThemeColors& co
 // Square tray icon of `side` points: the value (whole mg/dL or one-decimal mmol/L) as large as
 // fits, in the number colour of the colour mode, faded when stale; the symbol when there is
 // one; otherwise the title ("…" while loading). No trend arrow: at 16–32 px the digits need the
-// whole width. Whatever is drawn in the label colour gets a thin trayGlyphHalo ring, since the
-// panel behind a tray icon need not match the application's appearance.
+// whole width. A null image for a side outside 1…1024 or a ratio outside (0, 8]. Whatever is drawn
+// in the label colour gets a thin trayGlyphHalo ring, since the panel behind a tray icon need not
+// match the application's appearance.
 QImage makeTrayGlyph(const ReadoutState& state, int side, qreal dpr, const ThemeColors& colors);
 inline constexpr double staleTrayGlyphOpacity = 0.55;
 // White (for a dark label) or black at 70%.

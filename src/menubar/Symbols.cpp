@@ -184,7 +184,7 @@ bool drawSymbol(QPainter& painter, const QRectF& box, QStringView name, const QC
 }
 
 QImage renderSymbol(QStringView name, qreal pointSize, const QColor& color, qreal dpr) {
-    if (!symbolGlyph(name) || !(pointSize > 0) || !(dpr > 0)) {
+    if (!symbolGlyph(name) || !(pointSize > 0) || !(dpr > 0) || !(pointSize * dpr <= 4096)) {
         return {};
     }
     const int pixels = std::max(1, qRound(pointSize * dpr));

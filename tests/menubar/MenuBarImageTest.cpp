@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace dorvelle;
 using namespace Qt::StringLiterals;
@@ -100,6 +101,30 @@ private Q_SLOTS:
         // 24 layout pixels high per em, as wide as the rest of its geometry assumes.
         QCOMPARE(QFontInfo(menuBarFont(24)).pixelSize(), 24);
         QCOMPARE(QFontInfo(menuBarFont(10)).pixelSize(), 10);
+    }
+
+    void storedFontSizesAreKeptSane_data() {
+        // A hand-edited preferences file can hold anything; a huge size would allocate an image
+        // of gigabytes, a zero or negative one draws nothing.
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("drawn");
+        QTest::newRow("in range") << 13.5 << 13.5;
+        QTest::newRow("huge") << 1e9 << 24.0;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 16.0;
+        QTest::newRow("zero") << 0.0 << 10.0;
+        QTest::newRow("negative") << -5.0 << 10.0;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 16.0;
+    }
+    void storedFontSizesAreKeptSane() {
+        QFETCH(double, stored);
+        QFETCH(double, drawn);
+        QCOMPARE(readoutFontSize(stored), drawn);
+        const auto image = [](double size) {
+            return makeMenuBarImage(u"112→ +3"_s, GlucoseRangeStatus::inRange,
+                                    MenuBarColorMode::all, rising, size, readoutKern, 2,
+                                    testColors());
+        };
+        QCOMPARE(image(stored).size(), image(drawn).size());
     }
 
     void splitAndKerning_data() {
