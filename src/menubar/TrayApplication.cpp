@@ -64,8 +64,24 @@ void TrayApplication::toggleDropdown() {
     toggleDropdownAt(_lastAnchor.value_or(QRect(QCursor::pos(), QSize(0, 0))));
 }
 
-void TrayApplication::toggleDropdownAt(const QRect& anchor) {
-    _lastAnchor = anchor;
+QRect TrayApplication::anchorFor(const QRect& clicked) const {
+    if (_drawnAnchor) {
+        if (const auto drawn = _drawnAnchor()) {
+            return *drawn;
+        }
+    }
+    return clicked;
+}
+
+void TrayApplication::recentreDropdown() {
+    if (_dropdown->isVisible() && _lastAnchor) {
+        _dropdown->move(_dropdown->placementFor(anchorFor(*_lastAnchor)));
+    }
+}
+
+void TrayApplication::toggleDropdownAt(const QRect& clicked) {
+    _lastAnchor = clicked;
+    const QRect anchor = anchorFor(clicked);
     // Built on first use: a tray that is never clicked never holds the panel.
     if (!_dropdown->content() && _controller) {
         _dropdown->setContent(makePanel(*_controller));

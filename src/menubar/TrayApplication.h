@@ -55,6 +55,13 @@ public:
     void toggleDropdown();
     void toggleDropdownAt(const QRect& anchor);
 
+    // Where another program draws a copy of the readout (a menu-bar manager), in global
+    // coordinates; the dropdown opens under that copy while there is one.
+    using DrawnAnchor = std::function<std::optional<QRect>()>;
+    void setDrawnAnchor(DrawnAnchor anchor) { _drawnAnchor = std::move(anchor); }
+    // Moves an open dropdown to where it belongs now (the drawn copy moved or went away).
+    void recentreDropdown();
+
     TrayPresence& presence() { return *_presence; }
     MenuBarReadout& readout() { return *_readout; }
     DropdownWindow& dropdown() { return *_dropdown; }
@@ -71,6 +78,7 @@ private:
     void updateAppearance();
     QWidget* makePanel(GlucoseController& controller);
     void showSettings();
+    QRect anchorFor(const QRect& clicked) const;
 
     QPointer<GlucoseController> _controller;
     Options _options;
@@ -79,6 +87,7 @@ private:
     // A top-level widget: it cannot be a QObject child.
     std::unique_ptr<DropdownWindow> _dropdown;
     std::optional<QRect> _lastAnchor;
+    DrawnAnchor _drawnAnchor;
 };
 
 } // namespace dorvelle
