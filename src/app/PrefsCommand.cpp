@@ -1,22 +1,27 @@
 // dorvelle prefs — read and change the preferences file the app uses, like a defaults tool.
 //
 //   dorvelle prefs list                 every key and its value, as one JSON object
+//   dorvelle prefs keys                 every key the app reads, its type and default
+//                                       (also: prefs list --known)
 //   dorvelle prefs get KEY              the value as JSON (exit 1 when there is none)
 //   dorvelle prefs set KEY VALUE [--type string|int|double|bool]
 //   dorvelle prefs remove KEY
 //
-// Without --type a value keeps the type the key already holds, and a new key is text. Values
-// print as JSON with their type visible: doubles always carry a fraction ("16.0"), data and
-// doubles JSON cannot hold are printed in the file's tagged form ({"$data": "…"}).
-// Bad input changes nothing and exits with 2.
+// Without --type a value is stored with the type the app reads the key as, and must fit it (a
+// name from the key's list, for the enumerations); a key the app does not read is refused with
+// the nearest known names. --type stores any key as given. Values print as JSON with their type
+// visible: doubles always carry a fraction ("16.0"), data and doubles JSON cannot hold are
+// printed in the file's tagged form ({"$data": "…"}). Bad input changes nothing and exits with 2.
 
 #include "CommandRegistry.h"
 #include "FilePreferencesStore.h"
+#include "PreferenceKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -24,11 +29,15 @@ namespace dorvelle::app {
 
 namespace {
 
-const QString prefsUsage =
-    QStringLiteral("Usage: dorvelle prefs list\n"
-                   "       dorvelle prefs get KEY\n"
-                   "       dorvelle prefs set KEY VALUE [--type string|int|double|bool]\n"
-                   "       dorvelle prefs remove KEY");
+const QString prefsUsage = QStringLiteral(
+    "Usage: dorvelle prefs list\n"
+    "       dorvelle prefs keys\n"
+    "       dorvelle prefs get KEY\n"
+    "       dorvelle prefs set KEY VALUE [--type string|int|double|bool]\n"
+    "       dorvelle prefs remove KEY\n"
+    "A value is stored with the type the app reads its key as (see prefs keys); --type stores\n"
+    "any key as given. poll.intervalSeconds is used as stored, but each wait between polls is\n"
+    "held between 5 seconds and 7 days, so that the service is never polled in a loop.");
 
 int usageError(const QString& message) {
     printErr(QStringLiteral("dorvelle prefs: ") + message);
@@ -67,41 +76,12 @@ QString jsonValue(const PreferenceValue& value) {
     return QStringLiteral("{\"$data\": \"%1\"}").arg(QString::fromLatin1(data.toBase64()));
 }
 
-enum class ValueType { string, integer, real, boolean, data };
+using ValueType = PreferenceType;
 
+// The four types a value can be given as; data is only ever written by the app.
 std::optional<ValueType> typeFromName(const QString& name) {
-    if (name == QLatin1String("string")) {
-        return ValueType::string;
-    }
-    if (name == QLatin1String("int")) {
-        return ValueType::integer;
-    }
-    if (name == QLatin1String("double")) {
-        return ValueType::real;
-    }
-    if (name == QLatin1String("bool")) {
-        return ValueType::boolean;
-    }
-    return std::nullopt;
-}
-
-ValueType typeOf(const PreferenceValue& value) {
-    return std::visit(
-        [](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, QString>) {
-                return ValueType::string;
-            } else if constexpr (std::is_same_v<T, qint64>) {
-                return ValueType::integer;
-            } else if constexpr (std::is_same_v<T, double>) {
-                return ValueType::real;
-            } else if constexpr (std::is_same_v<T, bool>) {
-                return ValueType::boolean;
-            } else {
-                return ValueType::data;
-            }
-        },
-        value);
+    const auto type = preferenceTypeFromName(name);
+    return type == PreferenceType::data ? std::nullopt : type;
 }
 
 // The value, or why the text is not one of that type.
@@ -177,6 +157,57 @@ int list(FilePreferencesStore& store) {
     return exitSuccess;
 }
 
+// One line per key: name, type, default (as JSON) and what the value means.
+int listKnown() {
+    const auto defaultText = [](const KnownPreference& k) {
+        return k.defaultValue ? jsonValue(*k.defaultValue) : QStringLiteral("-");
+    };
+    qsizetype keyWidth = 0;
+    qsizetype defaultWidth = 0;
+    for (const KnownPreference& k : knownPreferences()) {
+        keyWidth = std::max(keyWidth, k.key.size());
+        defaultWidth = std::max(defaultWidth, defaultText(k).size());
+    }
+    for (const KnownPreference& k : knownPreferences()) {
+        QString line =
+            k.key.leftJustified(keyWidth + 2) + typeName(k.type).leftJustified(8) + defaultText(k);
+        QStringList notes;
+        if (!k.choices.isEmpty()) {
+            notes.append(QStringLiteral("one of ") + k.choices.join(QStringLiteral(", ")));
+        }
+        if (!k.note.isEmpty()) {
+            notes.append(k.note);
+        }
+        if (!notes.isEmpty()) {
+            line = line.leftJustified(keyWidth + 2 + 8 + defaultWidth + 2) +
+                   notes.join(QStringLiteral("; "));
+        }
+        printOut(line);
+    }
+    return exitSuccess;
+}
+
+// Without --type: the type the app reads the key as. Absent (after saying why) when the key is
+// unknown or not one to set by hand.
+std::optional<ValueType> knownType(const QString& key) {
+    const KnownPreference* known = knownPreference(key);
+    if (known == nullptr) {
+        const QStringList nearest = nearestKnownPreferences(key);
+        QString message = QStringLiteral("the app does not read the key \"%1\"").arg(key);
+        message +=
+            nearest.isEmpty()
+                ? QStringLiteral("; dorvelle prefs keys lists the keys it reads")
+                : QStringLiteral("; did you mean %1?").arg(nearest.join(QStringLiteral(", ")));
+        usageError(message + QStringLiteral("  Give --type to store it anyway."));
+        return std::nullopt;
+    }
+    if (known->type == PreferenceType::data) {
+        usageError(QStringLiteral("%1 cannot be set here: %2").arg(key, known->note));
+        return std::nullopt;
+    }
+    return known->type;
+}
+
 int run(Invocation& call) {
     QStringList args = call.args;
     if (args.isEmpty()) {
@@ -184,9 +215,20 @@ int run(Invocation& call) {
     }
     const QString sub = args.takeFirst();
 
+    if (sub == QLatin1String("help") || sub == QLatin1String("--help")) {
+        printOut(prefsUsage);
+        return exitSuccess;
+    }
+    if (sub == QLatin1String("keys") ||
+        (sub == QLatin1String("list") && args == QStringList{QStringLiteral("--known")})) {
+        if (sub == QLatin1String("keys") && !args.isEmpty()) {
+            return usageError(QStringLiteral("keys takes no arguments"));
+        }
+        return listKnown();
+    }
     if (sub == QLatin1String("list")) {
         if (!args.isEmpty()) {
-            return usageError(QStringLiteral("list takes no arguments"));
+            return usageError(QStringLiteral("list takes no arguments but --known"));
         }
         FilePreferencesStore store(FilePreferencesStore::defaultPath());
         return list(store);
@@ -238,15 +280,28 @@ int run(Invocation& call) {
         if (key.isEmpty()) {
             return usageError(QStringLiteral("the KEY is empty"));
         }
-        FilePreferencesStore store(FilePreferencesStore::defaultPath());
-        if (!type) {
-            const auto current = store.value(key);
-            type = current ? typeOf(*current) : ValueType::string;
+        const bool typeGiven = type.has_value();
+        if (!typeGiven) {
+            type = knownType(key);
+            if (!type) {
+                return exitUsage;
+            }
         }
         const auto parsed = parseValue(positional[1], *type);
         if (const auto* problem = std::get_if<QString>(&parsed)) {
-            return usageError(*problem);
+            return usageError(typeGiven ? *problem
+                                        : QStringLiteral("%1 (%2 is stored as %3)")
+                                              .arg(*problem, key, typeName(*type)));
         }
+        // The app reads an unknown name as the default: refuse it rather than store it.
+        const KnownPreference* known = knownPreference(key);
+        if (!typeGiven && known != nullptr && !known->choices.isEmpty() &&
+            !known->choices.contains(positional[1])) {
+            return usageError(
+                QStringLiteral("\"%1\" is not a value of %2; use one of %3")
+                    .arg(positional[1], key, known->choices.join(QStringLiteral(", "))));
+        }
+        FilePreferencesStore store(FilePreferencesStore::defaultPath());
         store.set(key, std::get<PreferenceValue>(parsed));
         return reportWrite(store);
     }
@@ -263,8 +318,9 @@ int run(Invocation& call) {
 
 const RegisterCommand registration{{
     QStringLiteral("prefs"),
-    QStringLiteral("list | get KEY | set KEY VALUE [--type string|int|double|bool] | remove KEY"),
-    QStringLiteral("Show or change the stored settings (values as JSON)."),
+    QStringLiteral("list | keys | get KEY | set KEY VALUE [--type string|int|double|bool] | "
+                   "remove KEY"),
+    QStringLiteral("Show or change the stored settings (values as JSON); prefs help explains."),
     &run,
 }};
 

@@ -2,6 +2,7 @@
 #include "AlertState.h"
 #include "AlertTestPrinting.h"
 #include "InMemoryPreferencesStore.h"
+#include "PreferenceKeys.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -258,6 +259,26 @@ private Q_SLOTS:
         QCOMPARE(values.value(u"alerts.zone.low.on"_s), PreferenceValue(true));
         QCOMPARE(values.value(u"alerts.zone.urgentLow.mgdl"_s), PreferenceValue(qint64(55)));
         QCOMPARE(values.value(u"alerts.zone.high.mgdl"_s), PreferenceValue(qint64(210)));
+    }
+
+    // The alert keys the command line knows are exactly those the configuration writes, of the
+    // same types, with the values a default configuration saves as their defaults.
+    void knownKeysAreTheSavedOnes() {
+        InMemoryPreferencesStore store;
+        AlertConfig{}.save(store);
+        QStringList saved = store.keys();
+        saved.sort();
+        QStringList known;
+        for (const KnownPreference& k : knownPreferences()) {
+            if (k.key.startsWith(QLatin1String("alerts.")) && k.key != alertStateKey &&
+                k.key != alertsFocusTipShownKey) {
+                known.append(k.key);
+            }
+        }
+        QCOMPARE(saved, known);
+        for (const QString& key : std::as_const(saved)) {
+            QVERIFY2(store.value(key) == knownPreference(key)->defaultValue, qPrintable(key));
+        }
     }
 
     void savedConfigurationLoadsBack() {

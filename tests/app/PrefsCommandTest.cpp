@@ -1,5 +1,6 @@
 // Runs the built dorvelle executable against a private preferences file.
 #include "FilePreferencesStore.h"
+#include "PreferenceKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ private Q_SLOTS:
     void usage() {
         const Result help = run({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
-        QVERIFY(help.out.contains(QLatin1String("prefs list | get KEY")));
+        QVERIFY(help.out.contains(QLatin1String("prefs list | keys | get KEY")));
         const Result bare = run({});
         QCOMPARE(bare.exitCode, 2);
         QVERIFY(bare.err.contains(QLatin1String("Usage: dorvelle")));
@@ -72,14 +73,22 @@ private Q_SLOTS:
             }
             return list;
         };
-        QTest::newRow("text by default")
-            << s({"display.unit", "mmol"}) << QStringLiteral("\"mmol\"")
-            << PreferenceValue{QStringLiteral("mmol")};
+        // Without --type, the type the app reads the key as.
+        QTest::newRow("known name") << s({"display.unit", "mmol"}) << QStringLiteral("\"mmol\"")
+                                    << PreferenceValue{QStringLiteral("mmol")};
         QTest::newRow("text that looks like a number")
             << s({"dexcom.account", "12345"}) << QStringLiteral("\"12345\"")
             << PreferenceValue{QStringLiteral("12345")};
-        QTest::newRow("text with quotes")
-            << s({"k", "say \"hi\" \u2026"}) << QStringLiteral("\"say \\\"hi\\\" \u2026\"")
+        QTest::newRow("known int")
+            << s({"range.lowMgdl", "65"}) << QStringLiteral("65") << PreferenceValue{qint64(65)};
+        QTest::newRow("known double")
+            << s({"menubar.fontSize", "18"}) << QStringLiteral("18.0") << PreferenceValue{18.0};
+        QTest::newRow("known bool")
+            << s({"alerts.zone.low.on", "yes"}) << QStringLiteral("true") << PreferenceValue{true};
+        // With --type, any key as given.
+        QTest::newRow("unknown key, text with quotes")
+            << s({"k", "say \"hi\" \u2026", "--type", "string"})
+            << QStringLiteral("\"say \\\"hi\\\" \u2026\"")
             << PreferenceValue{QStringLiteral("say \"hi\" \u2026")};
         QTest::newRow("int") << s({"range.lowMgdl", "65", "--type", "int"}) << QStringLiteral("65")
                              << PreferenceValue{qint64(65)};
@@ -113,10 +122,18 @@ private Q_SLOTS:
         QCOMPARE(FilePreferencesStore(prefsPath()).value(key), stored);
     }
 
-    void setKeepsTheTypeAKeyHolds() {
+    // What is stored decides nothing: a value of the wrong type (which the app ignores) is
+    // replaced by one of the type it reads.
+    void setUsesTheTypeTheAppReads() {
         FilePreferencesStore store(prefsPath());
+        store.set(QStringLiteral("range.lowMgdl"), PreferenceValue{QStringLiteral("65")});
         store.set(QStringLiteral("poll.intervalSeconds"), PreferenceValue{qint64(30)});
-        store.set(QStringLiteral("menubar.fontSize"), PreferenceValue{16.0});
+        store.set(QStringLiteral("menubar.fontSize"), PreferenceValue{qint64(16)});
+        QCOMPARE(run({QStringLiteral("prefs"), QStringLiteral("set"),
+                      QStringLiteral("range.lowMgdl"), QStringLiteral("65")})
+                     .exitCode,
+                 0);
+        QCOMPARE(store.value(QStringLiteral("range.lowMgdl")), PreferenceValue{qint64(65)});
         QCOMPARE(run({QStringLiteral("prefs"), QStringLiteral("set"),
                       QStringLiteral("poll.intervalSeconds"), QStringLiteral("60")})
                      .exitCode,
@@ -163,6 +180,60 @@ private Q_SLOTS:
         QVERIFY(missing.err.contains(QLatin1String("no value for a.text")));
     }
 
+    // A key the app does not read is refused with the names it most likely meant.
+    void unknownKeyNamesTheNearestKnownOnes_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("letter missing")
+            << QStringLiteral("range.lowMgd") << QStringLiteral("did you mean range.lowMgdl?");
+        QTest::newRow("wrong case") << QStringLiteral("alerts.zone.urgentlow.on")
+                                    << QStringLiteral("did you mean alerts.zone.urgentLow.on?");
+        QTest::newRow("prefix left out") << QStringLiteral("intervalSeconds")
+                                         << QStringLiteral("did you mean poll.intervalSeconds?");
+        QTest::newRow("nothing close")
+            << QStringLiteral("colour") << QStringLiteral("dorvelle prefs keys lists the keys");
+    }
+    void unknownKeyNamesTheNearestKnownOnes() {
+        QFETCH(QString, key);
+        QFETCH(QString, suggested);
+        const Result refused =
+            run({QStringLiteral("prefs"), QStringLiteral("set"), key, QStringLiteral("1")});
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains(suggested), qPrintable(refused.err));
+        QVERIFY(!QFileInfo::exists(prefsPath()));
+    }
+
+    // Every key the app reads, with its type and default; the same from list --known.
+    void knownKeysWithTheirDefaults() {
+        const Result keys = run({QStringLiteral("prefs"), QStringLiteral("keys")});
+        QCOMPARE(keys.exitCode, 0);
+        QCOMPARE(
+            run({QStringLiteral("prefs"), QStringLiteral("list"), QStringLiteral("--known")}).out,
+            keys.out);
+        const QStringList lines = keys.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), knownPreferences().size());
+        const auto line = [&](const QString& key) {
+            for (const QString& l : lines) {
+                if (l.section(QLatin1Char(' '), 0, 0) == key) {
+                    return l.simplified();
+                }
+            }
+            return QString();
+        };
+        QCOMPARE(line(QStringLiteral("range.lowMgdl")),
+                 QStringLiteral("range.lowMgdl int 70 mg/dL"));
+        QCOMPARE(line(QStringLiteral("menubar.fontSize")),
+                 QStringLiteral("menubar.fontSize double 16.0 points"));
+        QCOMPARE(line(QStringLiteral("display.unit")),
+                 QStringLiteral("display.unit string \"mgdl\" one of mgdl, mmol"));
+        QCOMPARE(line(QStringLiteral("alerts.zone.urgentHigh.on")),
+                 QStringLiteral("alerts.zone.urgentHigh.on bool true"));
+        QVERIFY(line(QStringLiteral("poll.intervalSeconds"))
+                    .contains(QLatin1String("held between 5 seconds and 7 days")));
+        QVERIFY(
+            line(QStringLiteral("alerts.state")).startsWith(QLatin1String("alerts.state data -")));
+    }
+
     void badInputChangesNothing_data() {
         QTest::addColumn<QStringList>("args");
         const auto row = [](const char* name, std::initializer_list<const char*> words) {
@@ -188,8 +259,12 @@ private Q_SLOTS:
         row("nan", {"prefs", "set", "menubar.fontSize", "nan", "--type", "double"});
         row("bool that does not parse",
             {"prefs", "set", "display.showDelta", "maybe", "--type", "bool"});
-        row("existing int, text value", {"prefs", "set", "range.highMgdl", "high"});
-        row("existing data without type", {"prefs", "set", "alerts.state", "{}"});
+        row("text for a known int", {"prefs", "set", "range.highMgdl", "high"});
+        row("fraction for a known int", {"prefs", "set", "range.highMgdl", "180.5"});
+        row("text for a known bool", {"prefs", "set", "display.showDelta", "maybe"});
+        row("name the app does not know", {"prefs", "set", "display.unit", "MMOL"});
+        row("record", {"prefs", "set", "alerts.state", "{}"});
+        row("unknown key without type", {"prefs", "set", "range.lowMgd", "65"});
         row("empty key", {"prefs", "set", "", "x"});
         row("get without key", {"prefs", "get"});
         row("remove two keys", {"prefs", "remove", "a", "b"});
@@ -234,8 +309,8 @@ private Q_SLOTS:
         QCOMPARE(list.out, QStringLiteral("{}\n"));
         QVERIFY(list.err.contains(QLatin1String("damaged")));
 
-        QCOMPARE(run({QStringLiteral("prefs"), QStringLiteral("set"), QStringLiteral("k"),
-                      QStringLiteral("v")})
+        QCOMPARE(run({QStringLiteral("prefs"), QStringLiteral("set"),
+                      QStringLiteral("display.unit"), QStringLiteral("mmol")})
                      .exitCode,
                  0);
         QCOMPARE(QDir(QFileInfo(prefsPath()).absolutePath())
