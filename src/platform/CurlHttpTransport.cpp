@@ -327,9 +327,13 @@ QCoro::Task<HttpResult> CurlHttpTransport::post(HttpRequest request, CancelToken
     exchange->headers.reset(headers);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    // The body is copied into curl, so the request does not depend on this frame's buffers.
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+    if (request.method == HttpMethod::get) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        // The body is copied into curl, so the request does not depend on this frame's buffers.
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+    }
 
     Driver* const driver = _driver.get();
     driver->start(exchange);

@@ -14,12 +14,17 @@
 
 namespace dorvelle {
 
+// POST for the Share service; GET for plain documents such as the update feed.
+enum class HttpMethod { post, get };
+
 struct HttpRequest {
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     // Longest silence allowed while the exchange is under way.
     std::chrono::milliseconds transferTimeout{std::chrono::seconds(30)};
+    // A GET sends no body.
+    HttpMethod method = HttpMethod::post;
 
     bool operator==(const HttpRequest&) const = default;
 };
@@ -51,9 +56,9 @@ inline const QString notHttp = QStringLiteral("non-HTTP response");
 inline const QString incomplete = QStringLiteral("incomplete response");
 } // namespace HttpTransferTexts
 
-// The HTTP stack as the Share client sees it: one POST at a time per call, any number in
-// flight. Cancelling the token ends the exchange at once with a transfer error; a token that is
-// already cancelled sends nothing.
+// The HTTP stack as the Share client sees it: one request per call (a POST unless the request
+// says GET), any number in flight. Cancelling the token ends the exchange at once with a
+// transfer error; a token that is already cancelled sends nothing.
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
