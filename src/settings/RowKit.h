@@ -28,4 +28,5 @@
 #include "Stepper.h"
 #include "StepperBinding.h"
 #include "SymbolTile.h"
+#include "Typography.h"
 #include "WrappedHeightLabel.h"

@@ -41,8 +41,9 @@ SettingsColors SettingsColors::of(const QPalette& palette) {
     c.secondaryLabel = theme.secondaryText();
     c.tertiaryLabel = withOpacity(theme.label, theme.appearance == Appearance::dark ? 0.30 : 0.26);
     c.separator = withOpacity(theme.label, theme.appearance == Appearance::dark ? 0.18 : 0.12);
-    c.controlBackground =
-        theme.appearance == Appearance::dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+    // The desktop theme's field colour: cards stand out from its window colour in both
+    // appearances.
+    c.controlBackground = palette.color(QPalette::Active, QPalette::Base);
     c.accent = systemAccentColor(palette);
     c.failure = theme.red;
     return c;
