@@ -99,6 +99,17 @@ ReadingCardLayout layoutReadingCard(const DropdownReadingCard& card, const Panel
     l.statusTextOrigin =
         QPointF(x0 + 6 + 6, rowMid - statusMetrics.height() / 2 + statusMetrics.ascent());
     if (l.chip) {
+        // The longest phrases with a delta ("Rate out of range +12") can reach the status label
+        // at the narrow snippet width: the phrase gives way, never the label or the delta.
+        const double labelRight =
+            l.statusTextOrigin.x() + statusMetrics.horizontalAdvance(l.statusText);
+        const double room = x0 + w - labelRight - 8;
+        if (chipWidth(*l.chip) > room && !l.chip->text.isEmpty()) {
+            const double excess = chipWidth(*l.chip) - room;
+            const QFontMetricsF fm(chipTextFont());
+            l.chip->text = fm.elidedText(l.chip->text, Qt::ElideRight,
+                                         fm.horizontalAdvance(l.chip->text) - excess);
+        }
         const double cw = chipWidth(*l.chip);
         const double ch = chipHeight();
         l.chipRect = QRectF(x0 + w - cw, rowMid - ch / 2, cw, ch);

@@ -9,8 +9,10 @@
 #include "DropdownReadingCard.h"
 #include "GlucoseDisplayState.h"
 #include "SparklineView.h"
+#include "Typography.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTest>
 
 using namespace dorvelle;
@@ -302,6 +304,28 @@ private Q_SLOTS:
             QCOMPARE(chip->text, text);
             QCOMPARE(chip->delta, std::optional{QStringLiteral("-4")});
             QCOMPARE(chip->tint, statusTint ? colors().red : colors().secondary);
+        }
+    }
+
+    // However long the phrase and delta, the chip stays clear of the status label; only the
+    // phrase gives way.
+    void chipStaysClearOfTheStatusLabel() {
+        for (const GlucoseTrend trend : allGlucoseTrends) {
+            for (const qint64 mgdl : {60, 120, 250}) {
+                DropdownReadingCard card = cardFor(readingAged(60, mgdl, trend));
+                card.deltaText = QStringLiteral("+12.5");
+                const ReadingCardLayout l = layoutReadingCard(card, colors(), 272, 0);
+                if (!l.chip) {
+                    continue;
+                }
+                QFont font = uiFont(9.5, QFont::Bold);
+                font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+                const double labelRight =
+                    l.statusTextOrigin.x() + QFontMetricsF(font).horizontalAdvance(l.statusText);
+                QVERIFY2(l.chipRect.left() >= labelRight, qPrintable(l.chip->text));
+                QCOMPARE(l.chipRect.right(), 272.0 - 14);
+                QCOMPARE(l.chip->delta, std::optional{QStringLiteral("+12.5")});
+            }
         }
     }
 
