@@ -4,6 +4,7 @@
 #include "CommandRegistry.h"
 #include "DexcomShareClientFactory.h"
 #include "FilePreferencesStore.h"
+#include "ReadoutClass.h"
 #include "FreedesktopNotificationCenter.h"
 #include "InMemoryKeychain.h"
 #include "InMemoryPreferencesStore.h"
@@ -144,26 +145,7 @@ HeadlessPrinter::HeadlessPrinter(GlucoseController& controller, HeadlessFormat f
 }
 
 QString HeadlessPrinter::stateClass(const GlucoseController& controller) {
-    if (const auto status = controller.currentStatus()) {
-        switch (*status) {
-        case GlucoseRangeStatus::belowLow:
-            return QStringLiteral("low");
-        case GlucoseRangeStatus::inRange:
-            return QStringLiteral("in-range");
-        case GlucoseRangeStatus::aboveHigh:
-            return QStringLiteral("high");
-        }
-    }
-    switch (controller.state().kind()) {
-    case GlucoseDisplayState::Kind::signedOut:
-        return QStringLiteral("signed-out");
-    case GlucoseDisplayState::Kind::loading:
-        return QStringLiteral("loading");
-    case GlucoseDisplayState::Kind::loaded:
-    case GlucoseDisplayState::Kind::error:
-        break;
-    }
-    return QStringLiteral("error");
+    return readoutClass(controller);
 }
 
 static QString jsonString(const QString& text) {
