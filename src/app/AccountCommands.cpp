@@ -3,6 +3,10 @@
 #include "CommandRegistry.h"
 #include "ControllerSession.h"
 
+#include "AlertState.h"
+#include "DexcomShareClientFactory.h"
+#include "Preferences.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 
@@ -18,6 +22,11 @@ namespace dorvelle::app {
 namespace {
 
 const QString signInSynopsis = QStringLiteral("--account NAME [--region us|ous|jp]");
+
+// Far above any real Share account name and password, and low enough that a runaway input
+// (a file piped in by mistake) is refused before it is read, let alone sent.
+constexpr qsizetype maxAccountCharacters = 256;
+constexpr std::size_t maxPasswordBytes = 1024;
 
 int signInUsage(const QString& problem) {
     printErr(QStringLiteral("dorvelle sign-in: ") + problem);
@@ -38,8 +47,11 @@ extern "C" void restoreTerminalAndDie(int signal) {
     ::raise(signal);
 }
 
-// One line from stdin without its line end; echo is off while a terminal is typed into.
-std::optional<QString> readPassword() {
+enum class PasswordInput { read, missing, tooLong };
+
+// One line from stdin without its line end; echo is off while a terminal is typed into. Reads
+// no more than a password can be long.
+PasswordInput readPassword(QString& password) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     termios saved{};
     std::array<struct sigaction, promptEndingSignals.size()> previous{};
@@ -60,30 +72,66 @@ std::optional<QString> readPassword() {
         std::fflush(stderr);
     }
     std::string line;
-    const bool got = static_cast<bool>(std::getline(std::cin, line));
+    bool got = false;
+    bool ended = false;
+    char c = 0;
+    // One byte more than allowed, and one for a carriage return before the line end.
+    while (line.size() < maxPasswordBytes + 2 && std::cin.get(c)) {
+        got = true;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line.push_back(c);
+    }
     if (quietened) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         for (std::size_t i = 0; i < promptEndingSignals.size(); ++i) {
             ::sigaction(promptEndingSignals[i], &previous[i], nullptr);
         }
     }
-    if (!got && line.empty()) {
-        return std::nullopt;
+    if (!got) {
+        return PasswordInput::missing;
     }
-    if (!line.empty() && line.back() == '\r') {
+    if (!line.empty() && line.back() == '\r' && (ended || line.size() <= maxPasswordBytes + 1)) {
         line.pop_back();
     }
-    return QString::fromStdString(line);
+    if (line.size() > maxPasswordBytes) {
+        return PasswordInput::tooLong;
+    }
+    password = QString::fromStdString(line);
+    return PasswordInput::read;
 }
 
-QCoro::Task<void> signIn(GlucoseController& controller, QString account, QString password,
+// Tries the credentials with a client of their own and keeps them only when the service takes
+// them and both the account and the password could be stored. No controller runs: nothing polls
+// with the old credentials meanwhile.
+QCoro::Task<void> signIn(const Profile& profile, QString account, QString password,
                          DexcomRegion region) {
-    const auto error = co_await controller.signIn(account, password, region);
-    if (error) {
-        printErr(error->userMessage());
+    const std::shared_ptr<ShareClient> client =
+        makeDexcomShareClientFactory()(region, account, password);
+    std::optional<DexcomError> refused;
+    try {
+        co_await client->authenticate(true);
+    } catch (const DexcomError& error) {
+        refused = error;
+    } catch (const std::exception& error) {
+        refused = DexcomError::network(QString::fromLocal8Bit(error.what()));
+    }
+    if (refused) {
+        printErr(refused->userMessage());
         QCoreApplication::exit(exitFailure);
         co_return;
     }
+    if (const auto problem = profile.credentials->saveAll(account, password, region)) {
+        printErr(QStringLiteral("dorvelle sign-in: %1; you are not signed in.").arg(*problem));
+        QCoreApplication::exit(exitFailure);
+        co_return;
+    }
+    // A new sign-in starts without the previous account's reading and alert memory, as in the
+    // tray.
+    Preferences::latestReading.remove(*profile.preferences);
+    AlertState::removeFrom(*profile.preferences);
     printOut(QStringLiteral("Signed in as %1.").arg(account));
     QCoreApplication::exit(exitSuccess);
 }
@@ -107,6 +155,10 @@ int runSignIn(Invocation& call) {
             if (!value || value->isEmpty()) {
                 return signInUsage(QStringLiteral("--account needs a name."));
             }
+            if (value->toUcs4().size() > maxAccountCharacters) {
+                return signInUsage(QStringLiteral("the account name is longer than %1 characters.")
+                                       .arg(maxAccountCharacters));
+            }
             account = *value;
         } else if (name == QLatin1String("--region")) {
             const auto parsed = value ? dexcomRegionFromRawValue(*value) : std::nullopt;
@@ -124,20 +176,20 @@ int runSignIn(Invocation& call) {
     if (refuseUnusableShareUrl(QStringLiteral("sign-in"))) {
         return exitUsage;
     }
-    const auto password = readPassword();
-    if (!password) {
+    QString password;
+    switch (readPassword(password)) {
+    case PasswordInput::read:
+        break;
+    case PasswordInput::missing:
         return signInUsage(QStringLiteral("no password on standard input."));
+    case PasswordInput::tooLong:
+        return signInUsage(
+            QStringLiteral("the password is longer than %1 bytes.").arg(maxPasswordBytes));
     }
 
     QCoreApplication app(call.argc, call.argv);
     const Profile profile = Profile::user();
-    const auto controller =
-        makeController(profile, WakeNotices::ignore, nullptr, AlertDelivery::none);
-    QObject::connect(controller.get(), &GlucoseController::credentialsNotSaved, &app, [] {
-        printErr(QStringLiteral("The keyring did not store the password: you are signed in "
-                                "until dorvelle quits, and will need to sign in again."));
-    });
-    signIn(*controller, *account, *password, region);
+    signIn(profile, *account, password, region);
     exitProcess(app.exec());
 }
 
@@ -146,13 +198,16 @@ int runSignOut(Invocation& call) {
         printErr(QStringLiteral("Usage: dorvelle sign-out"));
         return exitUsage;
     }
-    QCoreApplication app(call.argc, call.argv);
     const Profile profile = Profile::user();
-    const auto controller =
-        makeController(profile, WakeNotices::ignore, nullptr, AlertDelivery::none);
-    controller->signOut();
+    const auto problem = profile.credentials->clear();
+    Preferences::latestReading.remove(*profile.preferences);
+    AlertState::removeFrom(*profile.preferences);
+    if (problem) {
+        printErr(QStringLiteral("dorvelle sign-out: %1.").arg(*problem));
+        return exitFailure;
+    }
     printOut(QStringLiteral("Signed out."));
-    exitProcess(exitSuccess);
+    return exitSuccess;
 }
 
 const RegisterCommand signInCommand{

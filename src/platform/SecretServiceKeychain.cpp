@@ -119,19 +119,24 @@ private:
     bool _abandoned = false;
 };
 
-// The attributes of one item. Keeps the UTF-8 bytes alive for the table's lifetime.
-class Attributes {
+} // namespace
+
+// The attributes of one item, or of every item of a service when there is no account. Keeps the
+// UTF-8 bytes alive for the table's lifetime.
+class ItemAttributes {
 public:
-    Attributes(const QString& service, const QString& account)
+    ItemAttributes(const QString& service, const std::optional<QString>& account)
         : _service(service.toUtf8())
-        , _account(account.toUtf8())
+        , _account(account.value_or(QString()).toUtf8())
         , _table(g_hash_table_new(g_str_hash, g_str_equal)) {
         g_hash_table_insert(_table, const_cast<char*>("service"), _service.data());
-        g_hash_table_insert(_table, const_cast<char*>("account"), _account.data());
+        if (account) {
+            g_hash_table_insert(_table, const_cast<char*>("account"), _account.data());
+        }
     }
-    ~Attributes() { g_hash_table_unref(_table); }
-    Attributes(const Attributes&) = delete;
-    Attributes& operator=(const Attributes&) = delete;
+    ~ItemAttributes() { g_hash_table_unref(_table); }
+    ItemAttributes(const ItemAttributes&) = delete;
+    ItemAttributes& operator=(const ItemAttributes&) = delete;
 
     GHashTable* table() const { return _table; }
 
@@ -140,6 +145,8 @@ private:
     QByteArray _account;
     GHashTable* _table;
 };
+
+namespace {
 
 struct ObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -191,7 +198,7 @@ struct ItemPaths {
 };
 
 // The matching items; nothing when the search failed. Searching never unlocks anything.
-std::optional<ItemPaths> searchItems(SecretService* service, const Attributes& attributes,
+std::optional<ItemPaths> searchItems(SecretService* service, const ItemAttributes& attributes,
                                      std::chrono::milliseconds timeout, QString& error) {
     BoundedCall call(timeout);
     secret_service_search_for_dbus_paths(service, passwordSchema(), attributes.table(),
@@ -213,7 +220,7 @@ std::optional<ItemPaths> searchItems(SecretService* service, const Attributes& a
     return paths;
 }
 
-std::optional<ItemPaths> searchItems(const Attributes& attributes,
+std::optional<ItemPaths> searchItems(const ItemAttributes& attributes,
                                      std::chrono::milliseconds timeout, QString& error) {
     const ServicePtr service = connectService(SECRET_SERVICE_NONE, timeout, error);
     if (!service) {
@@ -277,7 +284,7 @@ QString SecretServiceKeychain::lastError() const {
 KeychainLookup SecretServiceKeychain::findGenericPassword(const QString& service,
                                                           const QString& account) {
     _lastError.clear();
-    const Attributes attributes(service, account);
+    const ItemAttributes attributes(service, account);
     const ServicePtr secrets =
         connectService(SECRET_SERVICE_OPEN_SESSION, _callTimeout, _lastError);
     if (!secrets) {
@@ -340,7 +347,7 @@ KeychainStatus SecretServiceKeychain::addGenericPassword(const QString& service,
                                                          const QString& account,
                                                          const QByteArray& password) {
     _lastError.clear();
-    const Attributes attributes(service, account);
+    const ItemAttributes attributes(service, account);
     const auto existing = searchItems(attributes, _callTimeout, _lastError);
     if (!existing) {
         return KeychainStatus::failure;
@@ -379,8 +386,15 @@ KeychainStatus SecretServiceKeychain::addGenericPassword(const QString& service,
 
 KeychainStatus SecretServiceKeychain::deleteGenericPassword(const QString& service,
                                                             const QString& account) {
+    return deleteMatching(ItemAttributes(service, account));
+}
+
+KeychainStatus SecretServiceKeychain::deleteGenericPasswords(const QString& service) {
+    return deleteMatching(ItemAttributes(service, std::nullopt));
+}
+
+KeychainStatus SecretServiceKeychain::deleteMatching(const ItemAttributes& attributes) {
     _lastError.clear();
-    const Attributes attributes(service, account);
     const ServicePtr secrets = connectService(SECRET_SERVICE_NONE, _callTimeout, _lastError);
     if (!secrets) {
         return KeychainStatus::failure;

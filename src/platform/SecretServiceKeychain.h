@@ -7,6 +7,8 @@
 
 namespace dorvelle {
 
+class ItemAttributes;
+
 // The keychain on the freedesktop Secret Service (gnome-keyring, KeePassXC …) through libsecret.
 //
 // Items live in the default collection with the attributes "service" and "account", so
@@ -28,16 +30,19 @@ public:
     KeychainStatus addGenericPassword(const QString& service, const QString& account,
                                       const QByteArray& password) override;
     KeychainStatus deleteGenericPassword(const QString& service, const QString& account) override;
+    KeychainStatus deleteGenericPasswords(const QString& service) override;
     std::optional<bool> defaultKeychainLocked() override;
     KeychainStatus unlockDefaultKeychain() override;
     // One switch for the whole process, shared by every instance.
     bool userInteractionAllowed() const override { return interactionAllowed; }
     void setUserInteractionAllowed(bool allowed) override { interactionAllowed = allowed; }
 
-    // Why the most recent call failed, for diagnostics; empty after a call that worked.
-    QString lastError() const;
+    // Why the most recent call failed; empty after a call that worked.
+    QString lastError() const override;
 
 private:
+    KeychainStatus deleteMatching(const ItemAttributes& attributes);
+
     std::chrono::milliseconds _callTimeout;
     std::chrono::milliseconds _promptTimeout;
     static inline std::atomic<bool> interactionAllowed{true};

@@ -43,17 +43,21 @@ QRecursiveMutex& CredentialsStore::keychainLock() {
 }
 
 std::optional<StoredCredentials> CredentialsStore::load() const {
+    return loadReportingKeychain().credentials;
+}
+
+CredentialsStore::LoadResult CredentialsStore::loadReportingKeychain() const {
     const QString name = _defaults->string(_accountKey).value_or(QString());
     if (name.isEmpty()) {
-        return std::nullopt;
+        return {};
     }
-    const auto password = readPassword(name);
+    const auto [password, failed] = readPasswordReporting(name);
     if (!password || password->isEmpty()) {
-        return std::nullopt;
+        return {std::nullopt, failed};
     }
     const auto region = dexcomRegionFromRawValue(_defaults->string(_regionKey).value_or(QString()))
                             .value_or(DexcomRegion::us);
-    return StoredCredentials{name, *password, region};
+    return {StoredCredentials{name, *password, region}, false};
 }
 
 bool CredentialsStore::save(const QString& accountName, const QString& password,
@@ -68,12 +72,68 @@ bool CredentialsStore::save(const QString& accountName, const QString& password,
     return savePassword(password, accountName);
 }
 
-void CredentialsStore::clear() {
-    if (const auto previous = _defaults->string(_accountKey)) {
+std::optional<QString> CredentialsStore::saveAll(const QString& accountName,
+                                                 const QString& password, DexcomRegion region) {
+    const auto previousName = _defaults->value(_accountKey);
+    const auto previousRegion = _defaults->value(_regionKey);
+    const auto restorePreferences = [&] {
+        for (const auto& [key, value] :
+             {std::pair{_accountKey, previousName}, std::pair{_regionKey, previousRegion}}) {
+            if (value) {
+                _defaults->set(key, *value);
+            } else {
+                _defaults->remove(key);
+            }
+        }
+    };
+    // A failed write leaves the preferences as they were, so nothing else is touched yet.
+    _defaults->set(_accountKey, PreferenceValue{accountName});
+    if (const QString error = _defaults->lastError(); !error.isEmpty()) {
+        return QStringLiteral("the account could not be saved: ") + error;
+    }
+    _defaults->set(_regionKey, PreferenceValue{rawValue(region)});
+    if (const QString error = _defaults->lastError(); !error.isEmpty()) {
+        restorePreferences();
+        return QStringLiteral("the account could not be saved: ") + error;
+    }
+    if (!savePassword(password, accountName)) {
+        const QString problem = keychainProblem(QStringLiteral("the keyring did not store the "
+                                                               "password"));
+        // An add that timed out may still land once the keyring answers again.
+        deletePasswords(accountName);
+        restorePreferences();
+        return problem;
+    }
+    const auto previous = previousName ? std::get_if<QString>(&*previousName) : nullptr;
+    if (previous && !previous->isEmpty() && *previous != accountName) {
         deletePasswords(*previous);
     }
+    return std::nullopt;
+}
+
+std::optional<QString> CredentialsStore::clear() {
+    std::optional<QString> problem;
+    const QString account = _defaults->string(_accountKey).value_or(QString());
+    const bool deleted = account.isEmpty() ? deleteEveryPassword() : deletePasswords(account);
+    if (!deleted) {
+        problem = keychainProblem(QStringLiteral("the keyring did not delete the password"));
+    }
     _defaults->remove(_accountKey);
+    QString error = _defaults->lastError();
     _defaults->remove(_regionKey);
+    if (error.isEmpty()) {
+        error = _defaults->lastError();
+    }
+    if (!error.isEmpty()) {
+        const QString forgotten = QStringLiteral("the account could not be forgotten: ") + error;
+        problem = problem ? *problem + QStringLiteral("; ") + forgotten : forgotten;
+    }
+    return problem;
+}
+
+QString CredentialsStore::keychainProblem(const QString& what) const {
+    const QString detail = _keychain->lastError();
+    return detail.isEmpty() ? what : what + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
 
 bool CredentialsStore::unlockIfLocked() const {
@@ -83,9 +143,9 @@ bool CredentialsStore::unlockIfLocked() const {
     }
     {
         const std::lock_guard guard(keychainLock());
-        if (_keychain->unlockDefaultKeychain() != KeychainStatus::success) {
-            return false;
-        }
+        // Its answer is not what decides: the user may unlock the keyring some other way while
+        // the prompt fails, and an unlock that says it worked may have left it locked.
+        _keychain->unlockDefaultKeychain();
     }
     return _keychain->defaultKeychainLocked() != true;
 }
@@ -113,13 +173,20 @@ std::pair<std::optional<QString>, bool> CredentialsStore::read(const QString& se
 }
 
 std::optional<QString> CredentialsStore::readPassword(const QString& account) const {
+    return readPasswordReporting(account).first;
+}
+
+std::pair<std::optional<QString>, bool>
+CredentialsStore::readPasswordReporting(const QString& account) const {
     if (!unlockIfLocked()) {
-        return std::nullopt;
+        return {std::nullopt, true};
     }
-    if (auto direct = read(directService, account).first) {
+    auto direct = read(directService, account);
+    if (direct.first) {
         return direct;
     }
-    return read(primaryService, account).first;
+    auto primary = read(primaryService, account);
+    return {primary.first, !primary.first && (direct.second || primary.second)};
 }
 
 KeychainStatus CredentialsStore::deleteItem(const QString& service, const QString& account) const {
@@ -169,9 +236,23 @@ bool CredentialsStore::deletePasswords(const QString& account) const {
     if (!unlockIfLocked()) {
         return false;
     }
-    deleteItem(primaryService, account);
-    deleteItem(directService, account);
-    return true;
+    // Both are tried whatever the first gives; only an item that may still be there fails.
+    const KeychainStatus primary = deleteItem(primaryService, account);
+    const KeychainStatus direct = deleteItem(directService, account);
+    return primary != KeychainStatus::failure && direct != KeychainStatus::failure;
+}
+
+bool CredentialsStore::deleteEveryPassword() const {
+    if (!unlockIfLocked()) {
+        return false;
+    }
+    const auto deleteService = [this](const QString& service) {
+        const SilentKeychainAccess access(*_keychain);
+        return _keychain->deleteGenericPasswords(service);
+    };
+    const KeychainStatus primary = deleteService(primaryService);
+    const KeychainStatus direct = deleteService(directService);
+    return primary != KeychainStatus::failure && direct != KeychainStatus::failure;
 }
 
 } // namespace dorvelle

@@ -35,11 +35,28 @@ KeychainStatus InMemoryKeychain::addGenericPassword(const QString& service, cons
 KeychainStatus InMemoryKeychain::deleteGenericPassword(const QString& service,
                                                        const QString& account) {
     record(Operation::remove, service, account);
-    if (locked) {
+    if (locked || failOnDelete) {
         return KeychainStatus::failure;
     }
     return _items.remove({service, account}) > 0 ? KeychainStatus::success
                                                  : KeychainStatus::itemNotFound;
+}
+
+KeychainStatus InMemoryKeychain::deleteGenericPasswords(const QString& service) {
+    record(Operation::removeAll, service);
+    if (locked || failOnDelete) {
+        return KeychainStatus::failure;
+    }
+    bool removed = false;
+    for (auto it = _items.begin(); it != _items.end();) {
+        if (it.key().first == service) {
+            it = _items.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    return removed ? KeychainStatus::success : KeychainStatus::itemNotFound;
 }
 
 std::optional<bool> InMemoryKeychain::defaultKeychainLocked() {

@@ -13,7 +13,7 @@ namespace dorvelle {
 // A keychain held in memory for tests. Every failure the real one can show can be switched on.
 class InMemoryKeychain final : public Keychain {
 public:
-    enum class Operation { find, add, remove, lockStatus, unlock };
+    enum class Operation { find, add, remove, removeAll, lockStatus, unlock };
     struct Call {
         Operation operation;
         QString service; // empty for lockStatus and unlock
@@ -26,6 +26,7 @@ public:
     KeychainStatus addGenericPassword(const QString& service, const QString& account,
                                       const QByteArray& password) override;
     KeychainStatus deleteGenericPassword(const QString& service, const QString& account) override;
+    KeychainStatus deleteGenericPasswords(const QString& service) override;
     std::optional<bool> defaultKeychainLocked() override;
     KeychainStatus unlockDefaultKeychain() override;
     bool userInteractionAllowed() const override { return _interactionAllowed; }
@@ -36,6 +37,8 @@ public:
     void putItem(const QString& service, const QString& account, const QByteArray& password);
     int itemCount() const { return int(_items.size()); }
 
+    // Deletes fail, as in a keyring that does not answer; reads and adds still work.
+    bool failOnDelete = false;
     // While locked every item operation fails. An unlock request unlocks only when
     // unlockSucceeds is set (the user typed their password).
     bool locked = false;

@@ -34,6 +34,9 @@ public:
                                               const QByteArray& password) = 0;
     virtual KeychainStatus deleteGenericPassword(const QString& service,
                                                  const QString& account) = 0;
+    // Every generic password of the service, whatever its account: success when some were
+    // removed and none is left, itemNotFound when there were none.
+    virtual KeychainStatus deleteGenericPasswords(const QString& service) = 0;
 
     // Whether the default keychain is locked; nothing when its status cannot be read.
     virtual std::optional<bool> defaultKeychainLocked() = 0;
@@ -45,6 +48,10 @@ public:
     // Process-wide switch: while off, no call may show a prompt.
     virtual bool userInteractionAllowed() const = 0;
     virtual void setUserInteractionAllowed(bool allowed) = 0;
+
+    // Why the most recent call failed, in words for the user; empty after a call that worked or
+    // when the keychain cannot say.
+    virtual QString lastError() const { return {}; }
 };
 
 } // namespace dorvelle

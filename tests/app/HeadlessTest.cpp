@@ -282,19 +282,20 @@ private Q_SLOTS:
             qPrintable(glucose.out));
     }
 
-    // Runs only in the second registration of this test, on a bus without a Secret Service.
-    void signInWithoutKeyringWorksForThisRunOnly() {
+    // Runs only in the second registration of this test, on a bus without a Secret Service. A
+    // one-shot sign-in that cannot keep the password has done nothing and says so.
+    void signInWithoutKeyringStoresNothing() {
         if (qEnvironmentVariable("WITH_KEYRING_DAEMON") != QLatin1String("no")) {
             QSKIP("needs a session without a keyring");
         }
         const Result r =
             run({QStringLiteral("sign-in"), QStringLiteral("--account"), QStringLiteral("demo")},
                 "demo\n");
-        QCOMPARE(r.out, QStringLiteral("Signed in as demo.\n"));
+        QCOMPARE(r.out, QString());
         QVERIFY2(r.err.contains(QLatin1String("keyring did not store the password")),
                  qPrintable(r.err));
-        QCOMPARE(r.exitCode, 0);
-        // The next run finds no password and says so.
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!preferences().contains(QLatin1String("dexcom.account")));
         const Result status = run({QStringLiteral("status")});
         QCOMPARE(status.exitCode, 1);
         QVERIFY2(status.out.contains(QLatin1String("not signed in")), qPrintable(status.out));

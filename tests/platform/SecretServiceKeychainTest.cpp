@@ -2,6 +2,7 @@
 #include "SecretServiceKeychain.h"
 #include "CredentialsStore.h"
 #include "FilePreferencesStore.h"
+#include "KeyringControl.h"
 #include "SecretTool.h"
 
 #include <libsecret/secret.h>
@@ -75,6 +76,45 @@ private:
     GDBusConnection* _bus;
     guint _filter = 0;
     std::atomic<int> _count{0};
+};
+
+// The real keychain, except that an unlock request ends in failure (as a prompt that timed out
+// does) while the keyring was unlocked some other way meanwhile, as a login manager or the
+// user in another program does.
+class UnlockedElsewhere final : public Keychain {
+public:
+    explicit UnlockedElsewhere(Keychain& inner)
+        : _inner(inner) {}
+
+    int unlockRequests = 0;
+
+    KeychainLookup findGenericPassword(const QString& service, const QString& account) override {
+        return _inner.findGenericPassword(service, account);
+    }
+    KeychainStatus addGenericPassword(const QString& service, const QString& account,
+                                      const QByteArray& password) override {
+        return _inner.addGenericPassword(service, account, password);
+    }
+    KeychainStatus deleteGenericPassword(const QString& service, const QString& account) override {
+        return _inner.deleteGenericPassword(service, account);
+    }
+    KeychainStatus deleteGenericPasswords(const QString& service) override {
+        return _inner.deleteGenericPasswords(service);
+    }
+    std::optional<bool> defaultKeychainLocked() override { return _inner.defaultKeychainLocked(); }
+    KeychainStatus unlockDefaultKeychain() override {
+        ++unlockRequests;
+        _inner.unlockDefaultKeychain();
+        dorvelle::testing::KeyringControl().unlock();
+        return KeychainStatus::failure;
+    }
+    bool userInteractionAllowed() const override { return _inner.userInteractionAllowed(); }
+    void setUserInteractionAllowed(bool allowed) override {
+        _inner.setUserInteractionAllowed(allowed);
+    }
+
+private:
+    Keychain& _inner;
 };
 
 } // namespace
@@ -194,6 +234,26 @@ private Q_SLOTS:
         // calls arrive (the first call here opens a session: too slow for 200 ms under valgrind).
         const KeychainStatus afterwards = _keychain.findGenericPassword(service, account).status;
         QVERIFY2(afterwards == KeychainStatus::itemNotFound, qPrintable(_keychain.lastError()));
+    }
+
+    // Whether the keyring can be used after an unlock request is read from the keyring, not
+    // from the request's answer: the request fails here, but the keyring was unlocked meanwhile.
+    void unlockOutcomeIsReadFromTheKeyring() {
+        FilePreferencesStore prefs(FilePreferencesStore::defaultPath());
+        const QString account = QStringLiteral("grace");
+        const StoredCredentials stored{account, QStringLiteral("pw"), DexcomRegion::ous};
+        QVERIFY(CredentialsStore(prefs, _keychain).save(account, stored.password, stored.region));
+        dorvelle::testing::KeyringControl keyring;
+        QVERIFY(keyring.lock());
+        QCOMPARE(_keychain.defaultKeychainLocked(), std::optional<bool>(true));
+
+        UnlockedElsewhere keychain(_keychain);
+        CredentialsStore store(prefs, keychain);
+        const auto loaded = store.load();
+        QCOMPARE(keychain.unlockRequests, 1);
+        QCOMPARE(loaded, std::optional<StoredCredentials>(stored));
+        QCOMPARE(store.clear(), std::nullopt);
+        QCOMPARE(secretTool(primary, account), std::nullopt);
     }
 
     // Last: the keyring stays locked afterwards, as nobody can answer the unlock prompt here.

@@ -61,6 +61,9 @@ public:
     KeychainStatus deleteGenericPassword(const QString& service, const QString& account) override {
         return inner.deleteGenericPassword(service, account);
     }
+    KeychainStatus deleteGenericPasswords(const QString& service) override {
+        return inner.deleteGenericPasswords(service);
+    }
     std::optional<bool> defaultKeychainLocked() override { return inner.defaultKeychainLocked(); }
     KeychainStatus unlockDefaultKeychain() override { return inner.unlockDefaultKeychain(); }
     bool userInteractionAllowed() const override { return inner.userInteractionAllowed(); }
