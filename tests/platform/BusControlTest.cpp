@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -199,6 +200,34 @@ private Q_SLOTS:
             Fixture f(true, false);
             QCOMPARE(call(QStringLiteral("ShowSettings")).errorName, error("NotSupported"));
             QCOMPARE(call(QStringLiteral("ToggleDropdown")).errorName, error("NotSupported"));
+        }
+    }
+
+    // What scripts call by hand (gdbus, busctl, qdbus): the interface as it is published.
+    void publishedInterface() {
+        Fixture f;
+        auto message = QDBusMessage::createMethodCall(
+            BusControl::serviceName, BusControl::objectPath,
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        const Call xml = finishCall(client().asyncCall(message));
+        QCOMPARE(xml.errorName, QString());
+        QString text = xml.arguments.value(0).toString();
+        text.remove(QLatin1Char('\n'))
+            .replace(QRegularExpression(QStringLiteral(">\\s+<")), QStringLiteral("><"));
+        for (const QString& expected :
+             {QStringLiteral("<method name=\"Refresh\"></method>"),
+              QStringLiteral("<method name=\"Snooze\"><arg name=\"minutes\" type=\"i\" "
+                             "direction=\"in\"/></method>"),
+              QStringLiteral("<method name=\"EndSnooze\"></method>"),
+              QStringLiteral("<method name=\"ShowSettings\"></method>"),
+              QStringLiteral("<method name=\"ToggleDropdown\"></method>"),
+              QStringLiteral("<method name=\"CurrentGlucose\"><arg type=\"s\" "
+                             "direction=\"out\"/></method>"),
+              QStringLiteral("<signal name=\"ReadoutChanged\"><arg name=\"text\" "
+                             "type=\"s\" direction=\"out\"/><arg name=\"tooltip\" "
+                             "type=\"s\" direction=\"out\"/><arg name=\"readoutClass\" "
+                             "type=\"s\" direction=\"out\"/></signal>")}) {
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n") + text));
         }
     }
 
