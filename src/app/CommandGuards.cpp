@@ -4,6 +4,14 @@
 #include "DexcomRegion.h"
 #include "FilePreferencesStore.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace dorvelle::app {
 
 bool refuseUnusableShareUrl(const QString& command) {
@@ -22,6 +30,28 @@ void warnIfPreferencesDamaged(const FilePreferencesStore& store) {
                                 "%2.corrupt-<time> on the next change")
                      .arg(error, store.path()));
     }
+}
+
+void quitWhenOutputCloses() {
+    std::signal(SIGPIPE, SIG_IGN);
+    struct stat output {};
+    if (::fstat(STDOUT_FILENO, &output) != 0 ||
+        !(S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode))) {
+        return; // a terminal or a file has no reader that could go away
+    }
+    // The write end of a pipe reports an error, and a socket a hang-up, as soon as the reader
+    // has gone; both wake a read notifier without anything being written.
+    auto* notifier =
+        new QSocketNotifier(STDOUT_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        pollfd output{STDOUT_FILENO, 0, 0};
+        if (::poll(&output, 1, 0) > 0 && (output.revents & (POLLERR | POLLHUP)) != 0) {
+            QCoreApplication::exit(exitSuccess);
+            return;
+        }
+        // A socket whose reader sent something: not ours to read, and not a hang-up.
+        notifier->setEnabled(false);
+    });
 }
 
 } // namespace dorvelle::app

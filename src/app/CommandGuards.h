@@ -20,4 +20,10 @@ bool refuseUnusableShareUrl(const QString& command);
 // or missing file.
 void warnIfPreferencesDamaged(const FilePreferencesStore& store);
 
+// For commands that write lines until stopped: once nobody reads standard output any more (the
+// status bar that started the command went away or restarted), the running QCoreApplication
+// quits with exit code 0 instead of polling on for no one. Writes to the closed output fail
+// quietly meanwhile rather than killing the process.
+void quitWhenOutputCloses();
+
 } // namespace dorvelle::app

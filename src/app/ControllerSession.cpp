@@ -1,6 +1,7 @@
 #include "ControllerSession.h"
 
 #include "BootTimeSleeper.h"
+#include "CommandGuards.h"
 #include "CommandRegistry.h"
 #include "DexcomShareClientFactory.h"
 #include "FilePreferencesStore.h"
@@ -29,6 +30,9 @@ namespace dorvelle::app {
 
 Profile Profile::user() {
     auto preferences = std::make_shared<FilePreferencesStore>(FilePreferencesStore::defaultPath());
+    // Every command on the user's profile says so when its settings could not be read, rather
+    // than just showing the account signed out.
+    warnIfPreferencesDamaged(*preferences);
     auto keychain = std::make_shared<SecretServiceKeychain>();
     return {preferences, keychain, std::make_shared<CredentialsStore>(*preferences, *keychain)};
 }

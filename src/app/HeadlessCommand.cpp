@@ -4,6 +4,7 @@
 #include "CommandGuards.h"
 #include "CommandRegistry.h"
 #include "ControllerSession.h"
+#include "KeyringRecovery.h"
 
 #include "DemoAccount.h"
 #include "TrayCommand.h"
@@ -31,8 +32,10 @@ int runHeadless(Invocation& call) {
     }
     QCoreApplication app(call.argc, call.argv);
     quitOnTerminationSignals();
+    quitWhenOutputCloses();
     const Profile profile = Profile::user();
     const auto controller = makeController(profile, WakeNotices::listen);
+    retryUnreadableKeyring(*controller, &app);
     HeadlessPrinter printer(*controller, format);
     AlertDeliveryNotice notice(*controller);
     exitProcess(app.exec());

@@ -101,7 +101,9 @@ GlucoseController::~GlucoseController() {
 }
 
 void GlucoseController::start() {
-    if (const auto credentials = _store->load()) {
+    const CredentialsStore::LoadResult loaded = _store->loadReportingKeychain();
+    _storedCredentialsUnreadable = loaded.keychainFailed;
+    if (const auto& credentials = loaded.credentials) {
         setAccount(credentials->accountName);
         setRegion(credentials->region);
         setClient(
@@ -113,6 +115,13 @@ void GlucoseController::start() {
         setState(GlucoseDisplayState::signedOut());
     }
     startPolling();
+}
+
+void GlucoseController::retryStoredCredentials() {
+    if (!_storedCredentialsUnreadable || _client) {
+        return;
+    }
+    start();
 }
 
 void GlucoseController::startPolling() {
@@ -273,6 +282,7 @@ QCoro::Task<std::optional<DexcomError>> GlucoseController::signIn(QString accoun
     if (!_store->save(account, password, region)) {
         Q_EMIT credentialsNotSaved();
     }
+    _storedCredentialsUnreadable = false;
     setAccount(account);
     setRegion(region);
     stopPolling();
@@ -285,6 +295,7 @@ QCoro::Task<std::optional<DexcomError>> GlucoseController::signIn(QString accoun
 }
 
 void GlucoseController::signOut() {
+    _storedCredentialsUnreadable = false;
     stopPolling();
     _store->clear();
     setClient(nullptr);

@@ -161,6 +161,9 @@ public:
     static const QString& focusTipShownKey() { return alertsFocusTipShownKey; }
 
     bool hasClient() const { return _client != nullptr; }
+    // Signed out only because the keychain could not give the stored account's password
+    // (locked, or its service not running yet): trying again may sign in.
+    bool storedCredentialsUnreadable() const { return _storedCredentialsUnreadable; }
     bool isPolling() const { return _pollTask.has_value(); }
     GlucoseRange range() const { return {_lowThresholdMgdl, _highThresholdMgdl}; }
     Instant now() const { return _clock->now(); }
@@ -194,6 +197,9 @@ public:
     std::optional<Sparkline::Layout> miniGraphLayout() const;
 
     void startPolling();
+    // While storedCredentialsUnreadable(): reads the stored credentials again and, when they
+    // load now, switches to them and starts polling. Does nothing otherwise.
+    void retryStoredCredentials();
     QCoro::Task<RefreshOutcome> refresh();
     QCoro::Task<void> refreshIfStale(double olderThanSeconds);
     // Tries the credentials with a fresh client and switches to them only when they work.
@@ -337,6 +343,7 @@ private:
     std::optional<QString> _account;
     std::optional<DexcomRegion> _region;
     std::shared_ptr<CredentialsStore> _store;
+    bool _storedCredentialsUnreadable = false;
     std::shared_ptr<PreferencesStore> _defaults;
     std::shared_ptr<ShareClient> _client;
     ShareClientFactory _makeClient;
