@@ -56,7 +56,8 @@ struct DropdownContent {
     DropdownModel model;
     GlucoseUnit unit = GlucoseUnit::mgdl;
     MenuBarColorMode mode = MenuBarColorMode::all;
-    QColor accent;
+    // The resolved accent colour; the blue accent until set.
+    QColor accent = QColor::fromRgbF(0.13f, 0.47f, 0.95f);
     Instant now;
     // The graph's window of the history, newest first.
     QList<GlucoseReading> graphReadings;

@@ -97,6 +97,8 @@ DropdownSnoozeMenu::DropdownSnoozeMenu(const QColor& tint, std::function<void(qi
     : DropdownActionButton(QStringLiteral("moon.zzz.fill"), QString(), tint, tint, parent)
     , _menu(new QMenu(this)) {
     setToolTip(QStringLiteral("Snooze all alerts for a set time"));
+    // The button shows only an icon: screen readers read the tooltip as its name.
+    setAccessibleName(toolTip());
     for (const SnoozeChoice& choice : snoozeChoices) {
         QAction* action = _menu->addAction(QString::fromUtf16(choice.title));
         connect(action, &QAction::triggered, this, [onSnooze, minutes = choice.minutes] {
