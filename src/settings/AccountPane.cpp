@@ -24,7 +24,7 @@ QLineEdit* makeField(const QString& name, const QString& placeholder, const QStr
 
 QWidget* makeAccountPane(const PaneContext& context, const AccountPaneState& state,
                          AccountPaneActions actions) {
-    const GlucoseController& controller = context.controller;
+    GlucoseController& controller = context.controller;
     const std::optional<QString> stored = controller.account();
     auto* pane = new PaneStack(paneTitle(PreferencesTab::account),
                                QStringLiteral("Sign into a followed Dexcom account.  Your "
@@ -82,13 +82,23 @@ QWidget* makeAccountPane(const PaneContext& context, const AccountPaneState& sta
     line->addWidget(submit);
     pane->addBlock(buttons);
 
-    if (const auto status = accountStatus(state, controller.state(), stored.has_value())) {
-        if (!status->text.isEmpty()) {
-            auto* label = pane->addFootnote(status->text, status->failure ? FootnoteTone::failure
-                                                                          : FootnoteTone::normal);
-            label->setObjectName(QStringLiteral("accountStatus"));
-        }
-    }
+    // The status follows the controller while the pane is shown (a first refresh after a
+    // sign-in, a failing fetch) without rebuilding the fields the user may be typing in.
+    auto* status = pane->addFootnote(QString());
+    status->setObjectName(QStringLiteral("accountStatus"));
+    const auto showStatus = [status, &state, &controller] {
+        const auto now = accountStatus(state, controller.state(), controller.account().has_value());
+        const bool failure = now && now->failure;
+        status->setText(now ? now->text : QString());
+        status->setVisible(now && !now->text.isEmpty());
+        status->setProperty("failure", failure);
+        QPalette palette = status->palette();
+        const SettingsColors colors = SettingsColors::of(palette);
+        palette.setColor(QPalette::WindowText, failure ? colors.failure : colors.secondaryLabel);
+        status->setPalette(palette);
+    };
+    showStatus();
+    QObject::connect(&controller, &GlucoseController::stateChanged, status, showStatus);
     return pane;
 }
 
