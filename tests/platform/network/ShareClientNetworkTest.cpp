@@ -436,6 +436,23 @@ private Q_SLOTS:
         QCOMPARE(result, HttpResult(HttpResponse{503, QByteArray("{\"Code\":\"x\"}")}));
     }
 
+    // A GET carries no body and reaches the server as a GET.
+    void getSendsNoBody() {
+        const HostileHttpServer server(
+            HostileHttpServer::Behaviour::cannedAnswer,
+            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nfeed!");
+        CurlHttpTransport transport;
+        HttpRequest request{server.baseUrl(), {}, QByteArray("ignored")};
+        request.method = HttpMethod::get;
+        const HttpResult result = QCoro::waitFor(transport.post(request, {}));
+        QCOMPARE(result, HttpResult(HttpResponse{200, QByteArray("feed!")}));
+        const QList<QByteArray> requests = server.requests();
+        QCOMPARE(requests.size(), 1);
+        QVERIFY2(requests.first().startsWith("GET /ShareWebServices/Services/ HTTP/1.1\r\n"),
+                 requests.first().constData());
+        QVERIFY(requests.first().endsWith("\r\n\r\n"));
+    }
+
     void exchangeDeadlineAbortsTheTransfer() {
         _sim->queueFault(Fault::delay(5000));
         // The deadline waiter returns at once: the exchange is over its time as soon as it starts.
