@@ -81,7 +81,7 @@ const SurfaceGroup group([] {
                 units.append(renderReadout(symbolReadout(state), pictureDpr, colors));
             }
             rows.append(composeRow(units, 14, colors.windowBackground));
-            return composeColumn(rows, 4, colors.windowBackground);
+            return composeColumn(rows, 0, colors.windowBackground);
         });
         registerSurface(QStringLiteral("tray-glyphs") + suffix, [appearance] {
             const ThemeColors colors = theme(appearance);
@@ -93,7 +93,7 @@ const SurfaceGroup group([] {
                 }
                 rows.append(composeRow(row, 10, colors.windowBackground));
             }
-            return composeColumn(rows, 4, colors.windowBackground);
+            return composeColumn(rows, 0, colors.windowBackground);
         });
     }
 });
