@@ -6,6 +6,7 @@
 #include "StatusTexts.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -140,8 +141,10 @@ QString targetText(GlucoseRange range, GlucoseUnit unit) {
 
 QString snoozeBannerText(Instant until, const QTimeZone& timeZone) {
     const QDateTime local = toQDateTime(until).toTimeZone(timeZone);
-    return QStringLiteral("Alerts snoozed until ") +
-           QLocale().toString(local.time(), QLocale::ShortFormat);
+    // Some locales (C among them) put seconds in the short format; the banner shows minutes.
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    return QStringLiteral("Alerts snoozed until ") + QLocale().toString(local.time(), format);
 }
 
 QString averageValueText(const TimeInRangeStats& stats, GlucoseUnit unit) {

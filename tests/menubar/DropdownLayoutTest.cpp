@@ -426,6 +426,29 @@ private Q_SLOTS:
         QCOMPARE(view.height(), parts.last()->y() + parts.last()->height() + 16);
     }
 
+    // Hovering tints an enabled button's background only.
+    void hoverBackgroundOnlyWhenEnabled() {
+        const auto draw = [](bool enabled, bool hovered) {
+            DropdownActionButton button(QStringLiteral("arrow.clockwise"),
+                                        QStringLiteral("Refresh"), QColor(0, 0, 255),
+                                        QColor(128, 128, 128));
+            button.setEnabled(enabled);
+            button.setHovered(hovered);
+            QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage plain = draw(true, false);
+        const QImage hovered = draw(true, true);
+        QVERIFY(plain != hovered);
+        // A corner pixel: inside the rounded background, clear of the icon and the label.
+        const QPoint inside(4, hovered.height() / 2);
+        QCOMPARE(qAlpha(plain.pixel(inside)), 0);
+        QVERIFY(qAlpha(hovered.pixel(inside)) > 0);
+        QCOMPARE(draw(false, true), draw(false, false));
+    }
+
     void snoozeBannerShowsTheEndInTheGivenZone() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // 1 800 000 000 s is 2027-01-15 08:00 UTC.
@@ -434,6 +457,14 @@ private Q_SLOTS:
                  QStringLiteral("Alerts snoozed until 8:00 AM"));
         QCOMPARE(snoozeBannerText(until, QTimeZone(QByteArrayLiteral("Asia/Tokyo"))),
                  QStringLiteral("Alerts snoozed until 5:00 PM"));
+        // A locale whose short format has seconds still shows minutes only.
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(snoozeBannerText(until, QTimeZone::utc()),
+                 QStringLiteral("Alerts snoozed until 08:00"));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(snoozeBannerText(until, QTimeZone::utc()),
+                 QStringLiteral("Alerts snoozed until 08:00"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 };
 
