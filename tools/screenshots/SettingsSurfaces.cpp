@@ -124,6 +124,11 @@ const SurfaceGroup group([] {
                     PreferencesTab::account, appearance, [](SettingsWindow& window, Profile&) {
                         window.detail()->submitSignIn(QStringLiteral("casey@example.com"),
                                                       QStringLiteral("not-the-password"), 1);
+                        // The refusal comes back through the event loop.
+                        for (int turn = 0; turn < 1000 && window.detail()->accountState().busy;
+                             ++turn) {
+                            QApplication::processEvents();
+                        }
                     });
             });
         registerSurface(
