@@ -1,10 +1,15 @@
 // dorvelle (no arguments): the tray application.
 #include "TrayCommand.h"
 
+#include "AppUpdater.h"
 #include "BusControl.h"
 #include "ControllerSession.h"
 #include "DemoAccount.h"
 #include "FennickAnchor.h"
+#include "PreferencesTab.h"
+#include "SettingsWindow.h"
+#include "SettingsWindowCommand.h"
+#include "SettingsWindowPresenter.h"
 #include "SingleInstance.h"
 #include "SystemClock.h"
 #include "TrayApplication.h"
@@ -23,6 +28,21 @@ bool displayAvailable() {
 bool isTrayCommandLine(const QStringList& argv) {
     return argv.size() == 1 || (argv.size() == 2 && argv[1] == QLatin1String("--demo"));
 }
+
+namespace {
+
+// Dorvelle was opened again while it runs: a modal dialog waiting for an answer comes to the
+// front; otherwise the settings window does.
+void showSettingsAgain() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
+    SettingsWindowPresenter::shared().showSettings(PreferencesTab::account, true);
+}
+
+} // namespace
 
 int runTray(Invocation& call, TrayAccount account) {
     // QT_QPA_PLATFORM names a platform that needs no display server (offscreen, for tests).
@@ -55,6 +75,9 @@ int runTray(Invocation& call, TrayAccount account) {
     const Profile profile = account == TrayAccount::demo ? DemoAccount::profile() : Profile::user();
     const auto controller = makeController(profile, WakeNotices::listen);
     AlertDeliveryNotice notice(*controller);
+    const auto settingsServices = installSettingsPresenter(*controller, profile);
+    // Once per run, by the copy that goes on.
+    settingsServices->updater->startIfNeeded();
 
     TrayApplication::Options options;
     options.bus = bus;
@@ -62,10 +85,11 @@ int runTray(Invocation& call, TrayAccount account) {
     TrayApplication tray(*controller, options);
     QObject::connect(&tray, &TrayApplication::quitRequested, &app,
                      [] { QCoreApplication::exit(exitSuccess); });
-    const auto showSettings = [] {
-        // The settings window arrives with the settings layer.
-    };
-    QObject::connect(&tray, &TrayApplication::settingsRequested, &app, showSettings);
+    // The dropdown's and the item's Settings: the window comes up without taking the focus
+    // from another application.
+    QObject::connect(&tray, &TrayApplication::settingsRequested, &app, [] {
+        SettingsWindowPresenter::shared().showSettings(PreferencesTab::account, false);
+    });
     QObject::connect(&tray, &TrayApplication::helpRequested, &app,
                      [] { QDesktopServices::openUrl(TrayApplication::supportPage); });
     tray.start();
@@ -89,7 +113,7 @@ int runTray(Invocation& call, TrayAccount account) {
 
     // The remote control: status bars and `dorvelle refresh|snooze|settings`.
     BusControl control(*controller,
-                       BusControl::Actions{.showSettings = showSettings,
+                       BusControl::Actions{.showSettings = showSettingsAgain,
                                            .toggleDropdown = [&tray] { tray.toggleDropdown(); }});
     if (bus.isConnected() && !control.registerOn(bus)) {
         printErr(QStringLiteral("dorvelle: the remote control is not available: ") +
