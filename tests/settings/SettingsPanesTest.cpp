@@ -9,6 +9,7 @@
 #include "ShareSimulator.h"
 #include "SidebarIconStyle.h"
 #include "Stepper.h"
+#include "SymbolTile.h"
 #include "WindowFrame.h"
 
 #include <QComboBox>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void launchAtLoginFollowsTheRealStateEverySecond();
     void panesAreRebuiltOrKeptAndReselectingReinstalls();
     void closingHidesTheWindowAndKeepsItsFrame();
+    void theAccentIconSwitchRecoloursEverySidebarTileAtOnce();
+    void theAlertsPaneIsRebuiltWhenThePermissionStepChanges();
 };
 
 void SettingsPanesTest::initTestCase() {
@@ -434,6 +437,47 @@ void SettingsPanesTest::closingHidesTheWindowAndKeepsItsFrame() {
     SettingsWindow& reopened = again.open(PreferencesTab::about);
     QCOMPARE(reopened.screen()->availableGeometry().width(), 800);
     QCOMPARE(reopened.size(), QSize(814, 600));
+}
+
+void SettingsPanesTest::theAccentIconSwitchRecoloursEverySidebarTileAtOnce() {
+    SettingsFixture f;
+    SettingsWindow& window = f.open(PreferencesTab::appearance);
+    const QColor accent = systemAccentColor(window.palette());
+    QTest::mouseClick(
+        f.control<ContrastToggle>(PreferencesTab::appearance, QStringLiteral("iconAccentToggle")),
+        Qt::LeftButton);
+    for (const PreferencesTab tab : allPreferencesTabs) {
+        const QColor tile = window.sidebar()->tile(tab)->fillColor();
+        // The sidebar tiles are the accent blended 15% toward grey.
+        QVERIFY2(std::abs(tile.redF() - (accent.redF() * 0.85f + 0.06f)) < 0.01f,
+                 qPrintable(rawValue(tab)));
+        QVERIFY2(std::abs(tile.blueF() - (accent.blueF() * 0.85f + 0.06f)) < 0.01f,
+                 qPrintable(rawValue(tab)));
+    }
+    QCOMPARE(SettingsFixture::fileContents().value(QLatin1String("settings.sidebarIconsUseAccent")),
+             true);
+    SidebarIconStyle::instance().set(*f.prefs, false);
+    QVERIFY(window.sidebar()->tile(PreferencesTab::about)->fillColor() !=
+            window.sidebar()->tile(PreferencesTab::more)->fillColor());
+}
+
+void SettingsPanesTest::theAlertsPaneIsRebuiltWhenThePermissionStepChanges() {
+    SettingsFixture f;
+    f.open(PreferencesTab::alerts);
+    QCOMPARE(f.detail().builtNotificationStep(), PermissionGuidance::NotificationStep::none);
+    QWidget* before = f.detail().pane(PreferencesTab::alerts);
+    // Nothing changed: a tick keeps the pane.
+    f.detail().liveTick();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.detail().pane(PreferencesTab::alerts), before);
+    // Alerts switched on elsewhere (the dropdown, the command line): no notification service
+    // has been asked yet, so the step moves on and the next tick shows it.
+    AlertConfig config = f.controller->alertConfig();
+    config.enabled = true;
+    f.controller->setAlertConfig(config);
+    f.detail().liveTick();
+    QTRY_VERIFY(f.detail().pane(PreferencesTab::alerts) != before);
+    QVERIFY(f.detail().builtNotificationStep() != PermissionGuidance::NotificationStep::none);
 }
 
 QTEST_MAIN(SettingsPanesTest)
