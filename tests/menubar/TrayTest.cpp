@@ -208,6 +208,26 @@ private Q_SLOTS:
         QVERIFY(dropdown.isVisible());
     }
 
+    // While a menu-bar manager draws a copy of the readout, the dropdown opens under that copy
+    // and follows it; without one it returns under the clicked item.
+    void opensUnderADrawnCopy() {
+        GlucoseController& controller = loadedController();
+        const auto tray = startedTray(controller);
+        std::optional<QRect> drawn = QRect(100, 0, 80, 24);
+        tray->setDrawnAnchor([&drawn] { return drawn; });
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        DropdownWindow& dropdown = tray->dropdown();
+
+        activate(*tray, QPoint(400, 10));
+        QCOMPARE(dropdown.pos(), recentre(*drawn, dropdown.size(), available));
+        drawn = QRect(300, 0, 80, 24);
+        tray->recentreDropdown();
+        QCOMPARE(dropdown.pos(), recentre(*drawn, dropdown.size(), available));
+        drawn.reset();
+        tray->recentreDropdown();
+        QCOMPARE(dropdown.pos(), recentre(QRect(400, 10, 0, 0), dropdown.size(), available));
+    }
+
     // Escape closes the dropdown; with a modifier it is left to the panel.
     void plainEscapeCloses() {
         GlucoseController& controller = loadedController();
