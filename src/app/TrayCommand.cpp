@@ -1,6 +1,7 @@
 // dorvelle (no arguments): the tray application.
 #include "TrayCommand.h"
 
+#include "AnchorOverlay.h"
 #include "AppUpdater.h"
 #include "BusControl.h"
 #include "ControllerSession.h"
@@ -109,6 +110,10 @@ int runTray(Invocation& call, TrayAccount account) {
                      &TrayApplication::recentreDropdown);
     QObject::connect(&tray.readout(), &MenuBarReadout::changed, &anchor,
                      [&anchor, &tray] { anchor.glyphDidChange(tray.readout().glyphKey()); });
+    // A window on the manager's rectangle gives the dropdown a place to open from.
+    AnchorOverlay overlay;
+    QObject::connect(&anchor, &FennickAnchor::anchorChanged, &overlay,
+                     [&anchor, &overlay] { overlay.setRect(anchor.currentAnchor()); });
     anchor.start();
 
     // The remote control: status bars and `dorvelle refresh|snooze|settings`.
