@@ -56,7 +56,8 @@ SettingsSidebar::SettingsSidebar(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     // A source list: the selected pane on a rounded grey that reads in both appearances.
     setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; padding: 8px 6px; outline: 0; }"
+        QStringLiteral("QListWidget { background: transparent; padding: 8px 6px; outline: 0;"
+                       " border: 0; border-right: 1px solid rgba(128, 128, 128, 0.35); }"
                        "QListWidget::item { border-radius: 6px; margin: 0px 0px 3px 0px; }"
                        "QListWidget::item:selected { background: rgba(128, 128, 128, 0.28); }"));
     for (const SidebarRow& row : _rows) {

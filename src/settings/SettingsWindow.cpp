@@ -26,11 +26,8 @@ SettingsWindow::SettingsWindow(GlucoseController& controller, SettingsServices s
     auto* split = new QHBoxLayout(this);
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
+    // 214 + 600 = the minimum width: the divider is drawn inside the sidebar.
     split->addWidget(_sidebar);
-    auto* divider = new QWidget;
-    divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 0.35);"));
-    split->addWidget(divider);
     split->addWidget(_detail, 1);
 
     connect(_sidebar, &SettingsSidebar::paneSelected, _detail, &SettingsDetail::showPane);

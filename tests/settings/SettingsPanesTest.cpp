@@ -393,6 +393,9 @@ void SettingsPanesTest::launchAtLoginFollowsTheRealStateEverySecond() {
 void SettingsPanesTest::panesAreRebuiltOrKeptAndReselectingReinstalls() {
     SettingsFixture f;
     SettingsWindow& window = f.open(PreferencesTab::display);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Dorvelle Settings"));
+    QCOMPARE(window.minimumSizeHint().width(), 814);
+    QCOMPARE(window.sidebar()->width(), 214);
     QSignalSpy installed(&f.detail(), &SettingsDetail::paneInstalled);
     QWidget* display = f.detail().pane(PreferencesTab::display);
     window.selectPane(PreferencesTab::display);
