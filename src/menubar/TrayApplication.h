@@ -27,7 +27,7 @@ class TrayApplication : public QObject {
     Q_OBJECT
 public:
     // The page "Dorvelle Help" opens.
-    static inline const QUrl supportPage = QUrl(QStringLiteral("https://ombrix.com/dorvelle/help"));
+    static inline const QUrl supportPage = QUrl(QStringLiteral("https://dorvelle.app/help"));
     // Sizes of the square icon handed to the tray host, which picks the best fit.
     static constexpr int iconSides[] = {16, 22, 24, 32, 48, 64};
 
