@@ -78,6 +78,19 @@ QList<KnownPreference> makeKnownPreferences() {
          QStringList{QStringLiteral("us"), QStringLiteral("ous"), QStringLiteral("jp")},
          QStringLiteral("set by sign-in")},
 
+        // Read by the settings window and the update check.
+        {QStringLiteral("settings.windowFrame"),
+         PreferenceType::string,
+         std::nullopt,
+         {},
+         QStringLiteral("the settings window's place, written by the app")},
+        boolean(QStringLiteral("updates.automaticallyCheck"), false),
+        {QStringLiteral("updates.lastCheckAt"),
+         PreferenceType::real,
+         PreferenceValue{0.0},
+         {},
+         QStringLiteral("seconds since 2001-01-01 UTC, written by the app")},
+
         // The alert settings.
         boolean(QStringLiteral("alerts.enabled"), false),
         integer(QStringLiteral("alerts.reAlertMinutes"), 30, QStringLiteral("at least 1")),
