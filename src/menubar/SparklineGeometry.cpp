@@ -1,5 +1,7 @@
 #include "SparklineGeometry.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace dorvelle {
@@ -30,7 +32,10 @@ QString thresholdLabel(qint64 mgdl, GlucoseUnit unit) {
 }
 
 QString shortTimeText(Instant t, const QTimeZone& zone, const QLocale& locale) {
-    return locale.toString(toQDateTime(t).toTimeZone(zone).time(), QLocale::ShortFormat);
+    // Some locales (C among them) put seconds in the short format; the graph shows minutes.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    return locale.toString(toQDateTime(t).toTimeZone(zone).time(), format);
 }
 
 std::pair<QString, QString> timeAxisTexts(Instant earliest, Instant latest, const QTimeZone& zone,

@@ -41,7 +41,7 @@ double pillCenterX(double pointX, double pillWidth, const PlotGeometry& plot);
 // Whole mg/dL, or one-decimal mmol/L, no unit: "70", "3.9".
 QString thresholdLabel(qint64 mgdl, GlucoseUnit unit);
 
-// The locale's short time ("9:05 AM", "09:05").
+// The locale's short time without seconds ("9:05 AM", "09:05").
 QString shortTimeText(Instant t, const QTimeZone& zone, const QLocale& locale);
 
 // Texts at both ends of the time axis: hour and minute when both fall on one calendar day in

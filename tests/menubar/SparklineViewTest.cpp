@@ -199,6 +199,9 @@ private Q_SLOTS:
                                   << u"9:05\u202fAM"_s << u"10:05\u202fAM"_s;
         QTest::newRow("24-hour locale")
             << nineOhFive << addSeconds(nineOhFive, 3600) << utc << de << u"09:05"_s << u"10:05"_s;
+        // The C locale's short format carries seconds; the axis shows hour and minute only.
+        QTest::newRow("C locale") << nineOhFive << addSeconds(nineOhFive, 3600) << utc
+                                  << QLocale::c() << u"09:05"_s << u"10:05"_s;
         QTest::newRow("across midnight") << elevenForty << nextDay << utc << us
                                          << u"Mon 11:40\u202fPM"_s << u"Tue 12:40\u202fAM"_s;
         // The same instants fall on one day five hours west.
