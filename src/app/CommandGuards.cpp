@@ -24,11 +24,11 @@ bool refuseUnusableShareUrl(const QString& command) {
 }
 
 void warnIfPreferencesDamaged(const FilePreferencesStore& store) {
-    const QString error = store.readError();
-    if (!error.isEmpty()) {
-        printErr(QStringLiteral("dorvelle: warning: %1; it reads as empty and is kept aside as "
-                                "%2.corrupt-<time> on the next change")
-                     .arg(error, store.path()));
+    // The store words what happens next: a damaged file is kept aside on the next change, while
+    // a folder or device at the path blocks every change until it is moved away.
+    const QString warning = store.readWarning();
+    if (!warning.isEmpty()) {
+        printErr(QStringLiteral("dorvelle: warning: ") + warning);
     }
 }
 

@@ -139,23 +139,34 @@ private Q_SLOTS:
     void damagedPreferencesAreReported_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
-        QTest::newRow("status") << QStringList{QStringLiteral("status")} << QByteArray();
-        QTest::newRow("--headless") << QStringList{QStringLiteral("--headless")} << QByteArray();
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("status") << QStringList{QStringLiteral("status")} << QByteArray() << false;
+        QTest::newRow("--headless")
+            << QStringList{QStringLiteral("--headless")} << QByteArray() << false;
         QTest::newRow("current-glucose")
-            << QStringList{QStringLiteral("current-glucose")} << QByteArray();
-        QTest::newRow("sign-out") << QStringList{QStringLiteral("sign-out")} << QByteArray();
+            << QStringList{QStringLiteral("current-glucose")} << QByteArray() << false;
+        QTest::newRow("sign-out") << QStringList{QStringLiteral("sign-out")} << QByteArray()
+                                  << false;
         QTest::newRow("sign-in") << QStringList{QStringLiteral("sign-in"),
                                                 QStringLiteral("--account"), QStringLiteral("demo")}
-                                 << QByteArray("wrong\n");
+                                 << QByteArray("wrong\n") << false;
+        // A folder at the path is not kept aside: the warning must not promise that.
+        QTest::newRow("status, folder")
+            << QStringList{QStringLiteral("status")} << QByteArray() << true;
     }
     void damagedPreferencesAreReported() {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, input);
+        QFETCH(bool, folder);
         QVERIFY(QDir().mkpath(_profile->path() + QStringLiteral("/dorvelle")));
-        QFile file(preferencesPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\"dexcom.account\": \"demo\", ");
-        file.close();
+        if (folder) {
+            QVERIFY(QDir().mkpath(preferencesPath()));
+        } else {
+            QFile file(preferencesPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"dexcom.account\": \"demo\", ");
+            file.close();
+        }
 
         QProcess process;
         start(process, args);
@@ -170,6 +181,7 @@ private Q_SLOTS:
             QString::fromUtf8(process.readAllStandardError()).split(u'\n').filter(u"warning");
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings.first().contains(preferencesPath()), qPrintable(warnings.first()));
+        QCOMPARE(warnings.first().contains(u"kept aside"), !folder);
     }
 };
 
