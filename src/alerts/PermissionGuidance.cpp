@@ -55,16 +55,18 @@ std::optional<StepText> stepText(NotificationStep step) {
     case NotificationStep::notAsked:
         return StepText{
             .heading = QStringLiteral("Dorvelle can’t send notifications yet"),
-            .detail = QStringLiteral("Click Allow Notifications, then in the notice macOS shows, "
-                                     "click Options and choose Allow."),
+            // The desktop's notification service did not answer: there is no per-app
+            // permission to grant, only a service to start.
+            .detail = QStringLiteral("No notification service answered.  Start your desktop’s "
+                                     "notification service, then click Allow Notifications."),
             .buttonTitle = QStringLiteral("Allow Notifications"),
-            .buttonToolTip = QStringLiteral("Ask macOS to let Dorvelle send notifications."),
+            .buttonToolTip = QStringLiteral("Look again for your desktop’s notification service."),
         };
     case NotificationStep::asking:
         return StepText{
-            .heading = QStringLiteral("macOS is asking to allow notifications"),
-            .detail =
-                QStringLiteral("In the notice macOS is showing, click Options and choose Allow."),
+            .heading = QStringLiteral("Looking for your desktop’s notification service"),
+            .detail = QStringLiteral("Dorvelle is waiting for the notification service to "
+                                     "answer."),
             .buttonTitle = {},
             .buttonToolTip = {},
         };

@@ -1,11 +1,20 @@
 #include "PaneContext.h"
 
+#include "NotificationSettingsProgram.h"
+
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
 
 namespace dorvelle {
 
 DesktopActions DesktopActions::system() {
+    std::function<bool()> openNotificationSettings;
+    if (auto program = findNotificationSettingsProgram()) {
+        openNotificationSettings = [program = *program] {
+            return QProcess::startDetached(program.program, program.arguments);
+        };
+    }
     return {
         [](const QUrl& url) { return QDesktopServices::openUrl(url); },
         [](QWidget* parent, const QString& title, const QString& text) {
@@ -16,6 +25,7 @@ DesktopActions DesktopActions::system() {
             box.setInformativeText(text);
             box.exec();
         },
+        std::move(openNotificationSettings),
     };
 }
 

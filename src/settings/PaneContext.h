@@ -18,6 +18,9 @@ struct DesktopActions {
     std::function<bool(const QUrl&)> openUrl;
     // A modal message over parent; the real one is a QMessageBox.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> showMessage;
+    // Opens the desktop's notification settings; empty when no known settings program is
+    // installed (the buttons that would call it are left out). True when the program started.
+    std::function<bool()> openNotificationSettings;
 
     static DesktopActions system();
 };

@@ -263,12 +263,12 @@ private Q_SLOTS:
         QCOMPARE(notAsked->heading, QStringLiteral("Dorvelle can\u2019t send notifications yet"));
         QCOMPARE(notAsked->buttonTitle, QStringLiteral("Allow Notifications"));
         QCOMPARE(notAsked->buttonToolTip,
-                 QStringLiteral("Ask macOS to let Dorvelle send notifications."));
+                 QStringLiteral("Look again for your desktop\u2019s notification service."));
 
         const auto asking = stepText(Step::asking);
         QVERIFY(asking);
-        QCOMPARE(asking->detail,
-                 QStringLiteral("In the notice macOS is showing, click Options and choose Allow."));
+        QCOMPARE(asking->heading,
+                 QStringLiteral("Looking for your desktop\u2019s notification service"));
         QVERIFY(asking->buttonTitle.isEmpty());
 
         const auto turnedOff = stepText(Step::turnedOff);

@@ -32,6 +32,9 @@ struct SettingsFixture {
     QList<QUrl> opened;
     QStringList messages;
     bool mailProgramAnswers = true;
+    // The desktop's notification settings; empty: no settings program is installed (and the
+    // session's real one never starts from a test).
+    std::function<bool()> openNotificationSettings;
     std::unique_ptr<GlucoseController> controller;
     std::unique_ptr<SettingsWindow> window;
 
@@ -71,6 +74,7 @@ struct SettingsFixture {
         services.desktop.showMessage = [this](QWidget*, const QString& title, const QString& text) {
             messages.append(title + QLatin1Char('|') + text);
         };
+        services.desktop.openNotificationSettings = openNotificationSettings;
         window = std::make_unique<SettingsWindow>(*controller, std::move(services), tab);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) {
