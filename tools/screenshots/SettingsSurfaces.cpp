@@ -86,7 +86,7 @@ struct Profile {
         SettingsServices s;
         s.loginItem = &loginItem;
         s.updater = updater.get();
-        s.desktop = {[](const QUrl&) { return true; }, {}};
+        s.desktop = {[](const QUrl&) { return true; }, {}, {}};
         return s;
     }
 };
