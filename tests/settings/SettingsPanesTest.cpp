@@ -6,6 +6,7 @@
 #include "SegmentedControl.h"
 #include "SettingsFixture.h"
 #include "SettingsSidebar.h"
+#include "SettingsWindowPresenter.h"
 #include "ShareSimulator.h"
 #include "SidebarIconStyle.h"
 #include "Stepper.h"
@@ -67,6 +68,7 @@ private Q_SLOTS:
     void closingHidesTheWindowAndKeepsItsFrame();
     void theAccentIconSwitchRecoloursEverySidebarTileAtOnce();
     void theAlertsPaneIsRebuiltWhenThePermissionStepChanges();
+    void thePresenterMakesOneWindowAndShowsItAgain();
 };
 
 void SettingsPanesTest::initTestCase() {
@@ -481,6 +483,32 @@ void SettingsPanesTest::theAlertsPaneIsRebuiltWhenThePermissionStepChanges() {
     f.detail().liveTick();
     QTRY_VERIFY(f.detail().pane(PreferencesTab::alerts) != before);
     QVERIFY(f.detail().builtNotificationStep() != PermissionGuidance::NotificationStep::none);
+}
+
+void SettingsPanesTest::thePresenterMakesOneWindowAndShowsItAgain() {
+    auto& presenter = SettingsWindowPresenter::shared();
+    QVERIFY(!presenter.showSettings(PreferencesTab::about));
+    QVERIFY(!presenter.window());
+
+    SettingsFixture f;
+    presenter.setController(&f.makeController());
+    SettingsServices services;
+    services.loginItem = &f.loginItem;
+    presenter.setServices(services);
+    QVERIFY(presenter.showSettings(PreferencesTab::display, false));
+    SettingsWindow* window = presenter.window();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->detail()->shownTab(), PreferencesTab::display);
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QVERIFY(presenter.showSettings(PreferencesTab::general));
+    QCOMPARE(presenter.window(), window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->detail()->shownTab(), PreferencesTab::general);
+
+    // The window edits that controller only: it goes when the controller goes.
+    f.controller.reset();
+    QTRY_VERIFY(!presenter.window());
 }
 
 QTEST_MAIN(SettingsPanesTest)
