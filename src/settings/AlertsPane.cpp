@@ -6,12 +6,15 @@
 #include "PreferencesTab.h"
 #include "RowKit.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace dorvelle {
 
@@ -185,6 +188,7 @@ QWidget* makeAlertsPane(const PaneContext& context) {
 
     // Alert Zones.
     SettingsCard* zones = pane->addSection(QStringLiteral("Alert Zones"));
+    std::vector<Stepper*> steppers;
     for (const ZoneRow& zone : zoneRows()) {
         const AlertKind kind = zone.kind;
         auto* stepper =
@@ -198,6 +202,7 @@ QWidget* makeAlertsPane(const PaneContext& context) {
                         double(config.threshold(kind)));
         stepper->setObjectName(QStringLiteral("zoneStepper.") + rawValue(kind));
         stepper->setToolTip(zone.stepperToolTip);
+        steppers.push_back(stepper);
         auto* toggle =
             makeToggle(config.isEnabled(kind), QStringLiteral("zoneToggle.") + rawValue(kind),
                        controller, [editor, kind](bool on) {
@@ -217,6 +222,19 @@ QWidget* makeAlertsPane(const PaneContext& context) {
             row->tile()->setTint(TileTint::gray);
         }
         zones->addRow(row);
+    }
+    // "13.3 mmol/L" is wider than the stepper's usual label: every zone label gets room for
+    // the widest value any zone can show, so the four stay aligned.
+    int labelWidth = 0;
+    for (const ZoneRow& zone : zoneRows()) {
+        const QFontMetrics metrics(steppers.front()->valueLabel()->font());
+        for (int mgdl = zone.minimumMgdl; mgdl <= zone.maximumMgdl; mgdl += 5) {
+            labelWidth =
+                std::max(labelWidth, metrics.horizontalAdvance(thresholdLabel(mgdl, unit)));
+        }
+    }
+    for (Stepper* stepper : steppers) {
+        stepper->valueLabel()->setFixedWidth(std::max(stepper->valueLabel()->width(), labelWidth));
     }
     pane->addFootnote(zonesFootnote(unit));
     pane->endSection();

@@ -268,8 +268,14 @@ void AlertsPaneTest::zoneLabelsFollowTheUnit() {
     f.openAlerts();
     QStringList shown;
     for (const AlertKind kind : allAlertKinds) {
-        shown.append(
-            f.find<Stepper>(QStringLiteral("zoneStepper.") + rawValue(kind))->valueLabel()->text());
+        QLabel* label =
+            f.find<Stepper>(QStringLiteral("zoneStepper.") + rawValue(kind))->valueLabel();
+        shown.append(label->text());
+        // "13.3 mmol/L" must not lose its first digit to a label sized for mg/dL; the widest
+        // value a zone can show must fit too.
+        const int widest =
+            label->fontMetrics().horizontalAdvance(AlertsPaneTexts::thresholdLabel(388, unit));
+        QVERIFY2(widest <= label->width(), qPrintable(label->text()));
     }
     QCOMPARE(shown, labels);
     bool footnoteFound = false;

@@ -1,6 +1,6 @@
 // The whole Alerts pane (it is taller than the window): with alerts off as they start, and with
 // alerts on, every optional alert and quiet hours switched on, while no notification service
-// answers.
+// answers; and the zones in mmol/L.
 
 #include "CredentialsStore.h"
 #include "GlucoseController.h"
@@ -28,7 +28,7 @@ public:
     QCoro::Task<bool> sleepUntil(MonotonicTime, CancelToken) override { co_return false; }
 };
 
-enum class AlertsSetup { off, everythingOn };
+enum class AlertsSetup { off, everythingOn, mmol };
 
 QImage renderAlertsPane(AlertsSetup setup, Appearance appearance) {
     const QPalette previous = QApplication::palette();
@@ -57,6 +57,8 @@ QImage renderAlertsPane(AlertsSetup setup, Appearance appearance) {
         controller.setAlertConfig(config);
         controller.refreshNotificationPermission();
         QApplication::processEvents();
+    } else if (setup == AlertsSetup::mmol) {
+        controller.setUnit(GlucoseUnit::mmol);
     }
     SettingsServices services;
     services.desktop = {[](const QUrl&) { return true; }, {}, [] { return true; }};
@@ -86,6 +88,8 @@ const SurfaceGroup group([] {
             QStringLiteral("settings-alerts-whole-on-") + appearanceName(appearance),
             [appearance] { return renderAlertsPane(AlertsSetup::everythingOn, appearance); });
     }
+    registerSurface(QStringLiteral("settings-alerts-whole-mmol-light"),
+                    [] { return renderAlertsPane(AlertsSetup::mmol, Appearance::light); });
 });
 
 } // namespace
