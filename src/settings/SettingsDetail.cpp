@@ -23,6 +23,14 @@ bool isRebuiltOnSwitch(PreferencesTab tab) {
     return tab == PreferencesTab::account || isLive(tab);
 }
 
+// Holds the shown pane at the top of the scroll view. Its minimum is nothing: the scroll view
+// then sizes it by the height the pane takes at the view's width, instead of the height its
+// wrapped texts would take at the narrowest width the pane allows.
+class PaneContainer : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
 } // namespace
 
 SettingsDetail::SettingsDetail(GlucoseController& controller, SettingsServices services,
@@ -30,7 +38,7 @@ SettingsDetail::SettingsDetail(GlucoseController& controller, SettingsServices s
     : QScrollArea(parent)
     , _controller(controller)
     , _services(std::move(services))
-    , _container(new QWidget)
+    , _container(new PaneContainer)
     , _containerLayout(new QVBoxLayout(_container)) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -38,6 +46,7 @@ SettingsDetail::SettingsDetail(GlucoseController& controller, SettingsServices s
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMinimumWidth(600);
     _containerLayout->setContentsMargins(0, 0, 0, 0);
+    _containerLayout->setSizeConstraint(QLayout::SetNoConstraint);
     _containerLayout->setSpacing(0);
     _containerLayout->addStretch(1);
     setWidget(_container);

@@ -36,7 +36,7 @@ SettingsRow::SettingsRow(const QString& symbol, TileTint tint, const QString& ti
         palette.setColor(QPalette::WindowText, SettingsColors::of(palette).secondaryLabel);
         label->setPalette(palette);
         // The description gives up width before the control does.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+        label->setHorizontalPolicy(QSizePolicy::Ignored);
         _description = label;
         column->addWidget(label);
     }

@@ -19,13 +19,30 @@ WrappedHeightLabel::WrappedHeightLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent) {
     setWordWrap(true);
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    setHorizontalPolicy(QSizePolicy::Preferred);
+}
+
+void WrappedHeightLabel::setHorizontalPolicy(QSizePolicy::Policy horizontal) {
+    // Height for width keeps the layouts asking how tall the wrapped text is at its width.
+    QSizePolicy policy(horizontal, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize WrappedHeightLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    const int oneLine = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 1000),
+                                                   Qt::TextWordWrap, text())
+                            .width() +
+                        margins.left() + margins.right();
+    return {oneLine, heightForWidth(oneLine)};
 }
 
 QSize WrappedHeightLabel::minimumSizeHint() const {
-    // Any width will do: the text wraps. The height follows from heightForWidth.
-    const QSize hint = QLabel::minimumSizeHint();
-    return {std::min(hint.width(), 60), hint.height()};
+    // Any width will do: the text wraps.
+    const QMargins margins = contentsMargins();
+    return {std::min(sizeHint().width(), 60),
+            fontMetrics().height() + margins.top() + margins.bottom()};
 }
 
 WrappedHeightLabel* makeFootnote(const QString& text, FootnoteTone tone, QWidget* parent) {

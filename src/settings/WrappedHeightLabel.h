@@ -11,6 +11,12 @@ class WrappedHeightLabel : public QLabel {
 public:
     explicit WrappedHeightLabel(const QString& text, QWidget* parent = nullptr);
 
+    // As wide as the text on one line; the height the text takes at the width it is given
+    // comes from heightForWidth, so a short text is one line high, not the two lines QLabel
+    // guesses for any text that wraps.
+    QSize sizeHint() const override;
+    // Keeps height-for-width, which a plain setSizePolicy would drop.
+    void setHorizontalPolicy(QSizePolicy::Policy horizontal);
     QSize minimumSizeHint() const override;
 };
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace dorvelle;
@@ -398,6 +399,8 @@ void SettingsPanesTest::panesAreRebuiltOrKeptAndReselectingReinstalls() {
     QCOMPARE(window.windowTitle(), QStringLiteral("Dorvelle Settings"));
     QCOMPARE(window.minimumSizeHint().width(), 814);
     QCOMPARE(window.sidebar()->width(), 214);
+    // The Display pane fits the window: no scrolling.
+    QCOMPARE(f.detail().verticalScrollBar()->maximum(), 0);
     QSignalSpy installed(&f.detail(), &SettingsDetail::paneInstalled);
     QWidget* display = f.detail().pane(PreferencesTab::display);
     window.selectPane(PreferencesTab::display);

@@ -70,7 +70,8 @@ QImage renderAlertsPane(AlertsSetup setup, Appearance appearance) {
     QApplication::processEvents();
     // Tall enough for the whole pane, so nothing scrolls.
     QWidget* pane = window.detail()->pane(PreferencesTab::alerts);
-    const int extra = pane->sizeHint().height() - window.detail()->viewport()->height();
+    const int extra = pane->heightForWidth(window.detail()->viewport()->width()) -
+                      window.detail()->viewport()->height();
     window.setGeometry(0, 0, SettingsWindow::contentSize.width(),
                        SettingsWindow::contentSize.height() + std::max(0, extra) + 24);
     QApplication::processEvents();
