@@ -11,6 +11,7 @@
 #include "Surfaces.h"
 
 #include <QApplication>
+#include <QScrollBar>
 
 namespace dorvelle::screenshots {
 
@@ -68,13 +69,13 @@ QImage renderAlertsPane(AlertsSetup setup, Appearance appearance) {
                        SettingsWindow::contentSize.height());
     window.show();
     QApplication::processEvents();
-    // Tall enough for the whole pane, so nothing scrolls.
-    QWidget* pane = window.detail()->pane(PreferencesTab::alerts);
-    const int extra = pane->heightForWidth(window.detail()->viewport()->width()) -
-                      window.detail()->viewport()->height();
-    window.setGeometry(0, 0, SettingsWindow::contentSize.width(),
-                       SettingsWindow::contentSize.height() + std::max(0, extra) + 24);
-    QApplication::processEvents();
+    // Tall enough for the whole pane, so nothing scrolls: grow by what is left to scroll until
+    // nothing is (wrapped text may take more lines once the width settles).
+    QScrollBar* scroll = window.detail()->verticalScrollBar();
+    for (int round = 0; round < 4 && scroll->maximum() > 0; ++round) {
+        window.resize(window.width(), window.height() + scroll->maximum());
+        QApplication::processEvents();
+    }
     const QImage image = renderWidget(window);
     window.hide();
     QApplication::setPalette(previous);
