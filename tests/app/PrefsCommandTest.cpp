@@ -54,9 +54,10 @@ private Q_SLOTS:
         const Result help = run({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains(QLatin1String("prefs list | keys | get KEY")));
-        const Result bare = run({});
-        QCOMPARE(bare.exitCode, 2);
-        QVERIFY(bare.err.contains(QLatin1String("Usage: dorvelle")));
+        // With no arguments dorvelle runs in the tray; a word it does not know gets the usage.
+        const Result unknown = run({QStringLiteral("no-such-command")});
+        QCOMPARE(unknown.exitCode, 2);
+        QVERIFY(unknown.err.contains(QLatin1String("Usage: dorvelle")));
     }
 
     // Each value is set through the command, read back through it as JSON, and seen with its
