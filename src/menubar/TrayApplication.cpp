@@ -16,6 +16,10 @@ TrayApplication::TrayApplication(GlucoseController& controller, Options options,
     , _dropdown(std::make_unique<DropdownWindow>(_options.monotonic)) {
     connect(_readout, &MenuBarReadout::changed, this, &TrayApplication::updateAppearance);
     connect(_presence, &TrayPresence::activated, this, &TrayApplication::toggleDropdownAt);
+    // A closed dropdown holds no panel, so nothing of it can wake the process between polls;
+    // the next opening builds it from the controller anyway.
+    connect(_dropdown.get(), &DropdownWindow::closed, this,
+            [this] { _dropdown->setContent(nullptr); });
     connect(_presence, &TrayPresence::settingsRequested, this, &TrayApplication::showSettings);
     connect(_presence, &TrayPresence::helpRequested, this, &TrayApplication::helpRequested);
     connect(_presence, &TrayPresence::quitRequested, this, &TrayApplication::quitRequested);
@@ -82,7 +86,7 @@ void TrayApplication::recentreDropdown() {
 void TrayApplication::toggleDropdownAt(const QRect& clicked) {
     _lastAnchor = clicked;
     const QRect anchor = anchorFor(clicked);
-    // Built on first use: a tray that is never clicked never holds the panel.
+    // Built at each opening: a tray that is not clicked holds no panel.
     if (!_dropdown->content() && _controller) {
         _dropdown->setContent(makePanel(*_controller));
     }

@@ -39,8 +39,8 @@ public:
         TrayPresence::TrayAvailability systemTrayAvailable;
         // Clock times in the panel are shown in this zone.
         QTimeZone timeZone = QTimeZone::systemTimeZone();
-        // Builds the panel on the first opening of the dropdown; the dropdown panel following
-        // the controller when not set.
+        // Builds the panel each time the dropdown opens (a closed one keeps none); the
+        // dropdown panel following the controller when not set.
         std::function<QWidget*(GlucoseController&, DropdownWindow&)> makeDropdownContent;
     };
 

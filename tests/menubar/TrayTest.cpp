@@ -204,6 +204,8 @@ private Q_SLOTS:
         _monotonicMs += 5000;
         activate(*tray, QPoint(400, 10));
         QVERIFY(!dropdown.isVisible());
+        // Closed, it keeps no panel; the next opening builds one again.
+        QTRY_VERIFY(!dropdown.content());
         activate(*tray, QPoint(400, 10));
         QVERIFY(dropdown.isVisible());
     }
