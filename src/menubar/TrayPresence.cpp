@@ -91,7 +91,13 @@ void TrayPresence::activateAt(QPoint point) {
 
 void TrayPresence::chooseHost() {
     if (_item->isRegistered()) {
+        _watcherSeen = true;
         setHost(Host::statusNotifier);
+    } else if (_watcherSeen) {
+        // The tray host is restarting: the item registers again when its watcher is back. A
+        // stand-in icon now could become a second item then (Qt's own tray icon speaks the
+        // same protocol on such desktops).
+        setHost(Host::none);
     } else if (!_itemExported || _item->hasTriedRegistering()) {
         setHost(_systemTrayAvailable() ? Host::systemTray : Host::none);
     }

@@ -23,7 +23,8 @@ namespace dorvelle {
 // It is published as a StatusNotifierItem, which every current tray host understands and which
 // carries a text label and the clicked point. While no StatusNotifierWatcher takes it (an older
 // X11 desktop with only an XEmbed tray), a QSystemTrayIcon stands in, and is put away again once
-// a watcher has taken the item. Both offer the same menu: Settings…, Dorvelle Help, Quit.
+// a watcher has taken the item; a watcher that restarts later gets the item back without the
+// stand-in. Both offer the same menu: Settings…, Dorvelle Help, Quit.
 class TrayPresence : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +90,8 @@ private:
     Appearance _appearance;
     Host _host = Host::none;
     bool _itemExported = false;
+    // A watcher has taken the item at least once in this run.
+    bool _watcherSeen = false;
 };
 
 } // namespace dorvelle

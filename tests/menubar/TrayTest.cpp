@@ -325,6 +325,20 @@ private Q_SLOTS:
         QVERIFY(!icon->isVisible());
     }
 
+    // A tray host that restarts gets the item back; no stand-in icon shows meanwhile, even
+    // where a system tray is there (it would be a second item once the host is back).
+    void aRestartingHostGetsTheItemBackWithoutAStandIn() {
+        GlucoseController& controller = loadedController();
+        const auto tray = startedTray(controller, true);
+        QCOMPARE(tray->presence().host(), TrayPresence::Host::statusNotifier);
+        _watcher.reset();
+        QTRY_COMPARE(tray->presence().host(), TrayPresence::Host::none);
+        QVERIFY(!tray->presence().systemTrayIcon());
+        startWatcher();
+        QTRY_COMPARE(tray->presence().host(), TrayPresence::Host::statusNotifier);
+        QCOMPARE(_watcher->registeredItems(), QStringList{tray->presence().item().serviceName()});
+    }
+
     // Neither a watcher nor a system tray: nothing shows yet, and a watcher that starts later
     // gets the item.
     void waitsForAHostWhenThereIsNone() {
