@@ -31,10 +31,11 @@ void WrappedHeightLabel::setHorizontalPolicy(QSizePolicy::Policy horizontal) {
 
 QSize WrappedHeightLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    const int oneLine = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 1000),
-                                                   Qt::TextWordWrap, text())
-                            .width() +
-                        margins.left() + margins.right();
+    const int oneLine =
+        fontMetrics()
+            .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 1000), Qt::TextWordWrap, text())
+            .width() +
+        margins.left() + margins.right();
     return {oneLine, heightForWidth(oneLine)};
 }
 
