@@ -64,6 +64,7 @@ private Q_SLOTS:
     void aFailedSignInSaysWhichAccountIsStillInUse_data();
     void aFailedSignInSaysWhichAccountIsStillInUse();
     void aSignInThatWorksSwitchesTheAccount();
+    void switchingPanesDuringASignInKeepsItsDraft();
     void launchAtLoginFollowsTheRealStateEverySecond();
     void panesAreRebuiltOrKeptAndReselectingReinstalls();
     void closingHidesTheWindowAndKeepsItsFrame();
@@ -350,6 +351,32 @@ void SettingsPanesTest::aSignInThatWorksSwitchesTheAccount() {
     QCOMPARE(
         f.control<QPushButton>(PreferencesTab::account, QStringLiteral("signInButton"))->text(),
         QStringLiteral("Sign In"));
+}
+
+void SettingsPanesTest::switchingPanesDuringASignInKeepsItsDraft() {
+    _sim->queueFault(ShareSimulator::Fault::delay(400));
+    SettingsFixture f;
+    SettingsWindow& window = f.open(PreferencesTab::account);
+    f.control<QLineEdit>(PreferencesTab::account, QStringLiteral("usernameField"))
+        ->setText(QStringLiteral("demo"));
+    f.control<QLineEdit>(PreferencesTab::account, QStringLiteral("passwordField"))
+        ->setText(QStringLiteral("demo"));
+    QTest::mouseClick(
+        f.control<QPushButton>(PreferencesTab::account, QStringLiteral("signInButton")),
+        Qt::LeftButton);
+    window.selectPane(PreferencesTab::display);
+    window.selectPane(PreferencesTab::account);
+    QVERIFY(f.detail().accountState().busy);
+    QCOMPARE(f.control<QLineEdit>(PreferencesTab::account, QStringLiteral("usernameField"))->text(),
+             QStringLiteral("demo"));
+    QCOMPARE(f.control<QLabel>(PreferencesTab::account, QStringLiteral("accountStatus"))->text(),
+             QStringLiteral("Signing in\u2026"));
+    // A second submission while one runs changes nothing.
+    f.detail().submitSignIn(QStringLiteral("other"), QStringLiteral("x"), 2);
+    QCOMPARE(f.detail().accountState().draft->account, QStringLiteral("demo"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.detail().accountState().busy, 15000);
+    QCOMPARE(f.controller->account(), std::optional(QStringLiteral("demo")));
+    QCOMPARE(f.controller->region(), std::optional(DexcomRegion::us));
 }
 
 void SettingsPanesTest::launchAtLoginFollowsTheRealStateEverySecond() {
