@@ -60,7 +60,7 @@ QWidget* TrayApplication::makePanel(GlucoseController& controller) {
     DropdownHostActions host;
     host.onSettings = [this] { showSettings(); };
     host.onQuit = [this] { Q_EMIT quitRequested(); };
-    panel->followController(controller, std::move(host), _options.timeZone);
+    panel->followController(controller, std::move(host), _options.timeZone());
     return panel;
 }
 

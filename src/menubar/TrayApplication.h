@@ -37,8 +37,9 @@ public:
         std::shared_ptr<const Clock> clock;
         DropdownWindow::MonotonicClock monotonic;
         TrayPresence::TrayAvailability systemTrayAvailable;
-        // Clock times in the panel are shown in this zone.
-        QTimeZone timeZone = QTimeZone::systemTimeZone();
+        // Clock times in the panel are shown in the zone this gives when the dropdown opens, so
+        // a change of the system's zone shows at the next opening, not only after a restart.
+        std::function<QTimeZone()> timeZone = [] { return QTimeZone::systemTimeZone(); };
         // Builds the panel each time the dropdown opens (a closed one keeps none); the
         // dropdown panel following the controller when not set.
         std::function<QWidget*(GlucoseController&, DropdownWindow&)> makeDropdownContent;

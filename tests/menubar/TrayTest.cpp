@@ -82,7 +82,7 @@ class TrayTest : public QObject {
         options.clock = _harness->time;
         options.monotonic = [this] { return _monotonicMs; };
         options.systemTrayAvailable = [systemTrayAvailable] { return systemTrayAvailable; };
-        options.timeZone = QTimeZone::utc();
+        options.timeZone = [] { return QTimeZone::utc(); };
         if (!realPanel) {
             options.makeDropdownContent = plainPanel;
         }
