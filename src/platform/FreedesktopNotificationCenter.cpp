@@ -132,7 +132,7 @@ QVariantMap FreedesktopNotificationCenter::hints(const NotificationContent& cont
     }
     if (content.image) {
         const NotificationImage& image = *content.image;
-        // The specification's raw image, a structure (iiibiiay).
+        // The notification protocol's raw image, a structure (iiibiiay).
         QDBusArgument data;
         data.beginStructure();
         data << image.width << image.height << image.rowStride << image.hasAlpha
