@@ -33,6 +33,8 @@ DemoAccount::~DemoAccount() = default;
 bool DemoAccount::start() {
     ShareSimulator::Options options;
     options.speed = demoSpeed;
+    // Nothing reads the demo's request log, and over hours of polling it would grow by megabytes.
+    options.maxLoggedRequests = 0;
     _simulator = std::make_unique<ShareSimulator>(options);
     if (!_simulator->start()) {
         printErr(QStringLiteral("dorvelle: the demo server did not start: ") +

@@ -21,9 +21,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <malloc.h>
+
 using namespace dorvelle::app;
 
 int main(int argc, char** argv) {
+    // glibc gives every thread that allocates an arena of its own, up to eight per core, and
+    // keeps their pages. The app allocates little off the main thread (the demo's server
+    // workers, curl's resolver, D-Bus), so two arenas serve it and hold the resident size down.
+#ifdef M_ARENA_MAX
+    mallopt(M_ARENA_MAX, 2);
+#endif
     QStringList args;
     for (int i = 1; i < argc; ++i) {
         args.append(QString::fromLocal8Bit(argv[i]));

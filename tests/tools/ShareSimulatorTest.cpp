@@ -156,6 +156,8 @@ private Q_SLOTS:
     void faultsMatchPathAndCount();
     void delayEndsWhenTheSimulatorStops();
     void requestLogRecordsWhatWasSent();
+    void requestLogKeepsTheLatest_data();
+    void requestLogKeepsTheLatest();
     void controlInterfaceOverHttp();
     void controlInterfaceRejectsBadInput_data();
     void controlInterfaceRejectsBadInput();
@@ -549,6 +551,36 @@ void ShareSimulatorTest::requestLogRecordsWhatWasSent() {
 
     sim.clearRequestLog();
     QVERIFY(sim.requestLog().isEmpty());
+}
+
+void ShareSimulatorTest::requestLogKeepsTheLatest_data() {
+    QTest::addColumn<qsizetype>("capacity");
+    QTest::addColumn<QList<qint64>>("sequences");
+    QTest::newRow("room for all") << qsizetype(10) << QList<qint64>{1, 2, 3, 4};
+    QTest::newRow("exactly full") << qsizetype(4) << QList<qint64>{1, 2, 3, 4};
+    QTest::newRow("oldest dropped") << qsizetype(2) << QList<qint64>{3, 4};
+    QTest::newRow("keeps none") << qsizetype(0) << QList<qint64>{};
+}
+
+void ShareSimulatorTest::requestLogKeepsTheLatest() {
+    QFETCH(qsizetype, capacity);
+    QFETCH(QList<qint64>, sequences);
+    ShareSimulator::Options options = frozenOptions();
+    options.maxLoggedRequests = capacity;
+    ShareSimulator sim(options);
+    QVERIFY(sim.start());
+    Http http(sim);
+    const QString session = http.signIn();
+    QCOMPARE(http.readings(session).status, 200); // requests go on being answered either way
+    QCOMPARE(http.readings(session).status, 200);
+
+    QList<qint64> logged;
+    for (const auto& entry : sim.requestLog()) {
+        logged.append(entry.sequence);
+        QCOMPARE(entry.status, 200); // the answer still reaches the entry it belongs to
+    }
+    QCOMPARE(logged, sequences);
+    QCOMPARE(sim.stateJson().value(QStringLiteral("loggedRequests")).toInteger(), sequences.size());
 }
 
 void ShareSimulatorTest::controlInterfaceOverHttp() {

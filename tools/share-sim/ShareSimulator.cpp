@@ -35,7 +35,6 @@ const QStringList knownApplicationIds = {
     QStringLiteral("5b0e7c2a-41d3-4f8e-9a62-0c7d18e3b954"),
 };
 constexpr char jsonType[] = "application/json; charset=utf-8";
-constexpr qsizetype maxLoggedRequests = 10000;
 constexpr qint64 readingIntervalMs = SimulatedTrace::intervalSeconds * 1000;
 
 qint64 systemNowMs() {
@@ -622,10 +621,13 @@ struct ShareSimulator::Impl {
             std::lock_guard lock(mutex);
             entry.sequence = ++lastSequence;
             entry.simulatedTimeMs = nowLocked();
-            if (log.size() >= maxLoggedRequests) {
-                log.removeFirst(); // a simulator left running for days must not grow without end
+            // A simulator left running for days must not grow without end.
+            while (!log.isEmpty() && log.size() >= options.maxLoggedRequests) {
+                log.removeFirst();
             }
-            log.append(entry);
+            if (options.maxLoggedRequests > 0) {
+                log.append(entry);
+            }
         }
 
         const std::optional<Fault> fault = takeFault(entry.path);

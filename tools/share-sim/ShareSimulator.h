@@ -50,6 +50,9 @@ public:
         bool frozen = false;                 // simulated time only moves through advanceTime()
         std::function<qint64()> realClockMs; // Unix ms; absent: the system clock
         int displayOffsetMinutes = -300;     // the zone written into "DT"
+        // The request log keeps this many of the latest requests; 0 keeps none. Each costs a few
+        // kilobytes, so a long-running in-process server with nobody reading the log keeps none.
+        qsizetype maxLoggedRequests = 10000;
     };
 
     struct Fault {
