@@ -264,7 +264,11 @@ private Q_SLOTS:
         }
 
         auto posted = center.add(request(QStringLiteral("urgentLow.1")));
-        QVERIFY(!posted.isReady());
+        // A post waits for the server; only one that has already left the bus may fail before
+        // the call returns (the bus can have told the connection so already).
+        if (server != QLatin1String("gone")) {
+            QVERIFY(!posted.isReady());
+        }
         if (server == QLatin1String("quits")) {
             QTRY_COMPARE(standIn->calls().size(), 1);
             standIn.reset();
