@@ -35,6 +35,9 @@ bool DemoAccount::start() {
     options.speed = demoSpeed;
     // Nothing reads the demo's request log, and over hours of polling it would grow by megabytes.
     options.maxLoggedRequests = 0;
+    // Only this process talks to it: the poll and the settings window's sign-in check, each over
+    // one keep-alive connection.
+    options.workerThreads = 4;
     _simulator = std::make_unique<ShareSimulator>(options);
     if (!_simulator->start()) {
         printErr(QStringLiteral("dorvelle: the demo server did not start: ") +

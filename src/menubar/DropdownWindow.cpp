@@ -94,6 +94,12 @@ void DropdownWindow::dismiss() {
     _closedByFocusLossAt.reset();
 }
 
+void DropdownWindow::releaseNativeWindow() {
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        destroy();
+    }
+}
+
 void DropdownWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {

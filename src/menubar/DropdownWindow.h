@@ -38,6 +38,9 @@ public:
     void openAt(const QRect& anchor);
     // Closes the window (Escape, the item clicked again, the panel's own actions).
     void dismiss();
+    // Gives the closed window's native window and its backing store (a full-size image, shared
+    // with the X server) back; the next opening makes them anew. Does nothing while open.
+    void releaseNativeWindow();
     // Where openAt puts the window for anchor, on the screen that holds the anchor.
     QPoint placementFor(const QRect& anchor) const;
 

@@ -17,9 +17,14 @@ TrayApplication::TrayApplication(GlucoseController& controller, Options options,
     connect(_readout, &MenuBarReadout::changed, this, &TrayApplication::updateAppearance);
     connect(_presence, &TrayPresence::activated, this, &TrayApplication::toggleDropdownAt);
     // A closed dropdown holds no panel, so nothing of it can wake the process between polls;
-    // the next opening builds it from the controller anyway.
-    connect(_dropdown.get(), &DropdownWindow::closed, this,
-            [this] { _dropdown->setContent(nullptr); });
+    // the next opening builds it from the controller anyway. Its native window goes too, once
+    // the hiding is over: the app mostly sits closed in the tray, and the window's backing store
+    // alone is larger than the rest of its drawing.
+    connect(_dropdown.get(), &DropdownWindow::closed, this, [this] {
+        _dropdown->setContent(nullptr);
+        QMetaObject::invokeMethod(
+            _dropdown.get(), [this] { _dropdown->releaseNativeWindow(); }, Qt::QueuedConnection);
+    });
     connect(_presence, &TrayPresence::settingsRequested, this, &TrayApplication::showSettings);
     connect(_presence, &TrayPresence::helpRequested, this, &TrayApplication::helpRequested);
     connect(_presence, &TrayPresence::quitRequested, this, &TrayApplication::quitRequested);

@@ -204,10 +204,16 @@ private Q_SLOTS:
         _monotonicMs += 5000;
         activate(*tray, QPoint(400, 10));
         QVERIFY(!dropdown.isVisible());
-        // Closed, it keeps no panel; the next opening builds one again.
+        // Closed, it keeps no panel and no native window; the next opening builds both again,
+        // in the same place.
         QTRY_VERIFY(!dropdown.content());
+        QTRY_VERIFY(!dropdown.windowHandle());
         activate(*tray, QPoint(400, 10));
         QVERIFY(dropdown.isVisible());
+        QVERIFY(dropdown.content());
+        QVERIFY(QTest::qWaitForWindowExposed(&dropdown));
+        QCOMPARE(dropdown.pos(), recentre(QRect(400, 10, 0, 0), dropdown.size(), available));
+        QCOMPARE(dropdown.width(), DropdownContentView::panelWidth);
     }
 
     // While a menu-bar manager draws a copy of the readout, the dropdown opens under that copy
@@ -267,6 +273,8 @@ private Q_SLOTS:
         _monotonicMs += 1000;
         activate(*tray, QPoint(400, 10));
         QVERIFY(dropdown.isVisible());
+        // Reopened on a new native window, it takes the focus again.
+        QVERIFY(QTest::qWaitForWindowActive(&dropdown));
     }
 
     // The item's menu: Settings… closes the dropdown first.

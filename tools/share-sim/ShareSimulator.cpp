@@ -923,7 +923,8 @@ bool ShareSimulator::start() {
         d.error.clear();
     }
     d.server = std::make_unique<httplib::Server>();
-    d.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    const auto workers = static_cast<size_t>(std::max(1, d.options.workerThreads));
+    d.server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     d.server->set_payload_max_length(4 * 1024 * 1024);
     d.server->set_keep_alive_timeout(5);
     // httplib writes the headers and the body of an answer separately; with Nagle's algorithm

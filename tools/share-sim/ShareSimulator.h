@@ -53,6 +53,9 @@ public:
         // The request log keeps this many of the latest requests; 0 keeps none. Each costs a few
         // kilobytes, so a long-running in-process server with nobody reading the log keeps none.
         qsizetype maxLoggedRequests = 10000;
+        // Threads answering requests; each open keep-alive connection holds one. A server with
+        // a single client (the demo's) needs few, and every idle thread keeps its stack resident.
+        int workerThreads = 16;
     };
 
     struct Fault {
