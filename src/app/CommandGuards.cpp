@@ -19,7 +19,10 @@ bool refuseUnusableShareUrl(const QString& command) {
     if (!problem) {
         return false;
     }
-    printErr(QStringLiteral("dorvelle %1: %2").arg(command, *problem));
+    // The tray, dorvelle without a command, has no name to put in.
+    const QString prefix = command.isEmpty() ? QStringLiteral("dorvelle: ")
+                                             : QStringLiteral("dorvelle %1: ").arg(command);
+    printErr(prefix + *problem);
     return true;
 }
 

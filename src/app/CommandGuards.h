@@ -11,8 +11,8 @@ class FilePreferencesStore;
 namespace dorvelle::app {
 
 // For commands that would contact the Share service: when DORVELLE_SHARE_URL is set but cannot
-// be used, says why on stderr (prefixed with "dorvelle COMMAND: ") and returns true; the command
-// then exits with exitUsage before anything is sent.
+// be used, says why on stderr (prefixed with "dorvelle COMMAND: ", or "dorvelle: " for the tray's
+// empty command) and returns true; the command then exits with exitUsage before anything is sent.
 bool refuseUnusableShareUrl(const QString& command);
 
 // The one-line warning about a preferences file that could not be read: it reads as empty (so

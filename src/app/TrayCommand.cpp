@@ -4,9 +4,11 @@
 #include "AnchorOverlay.h"
 #include "AppUpdater.h"
 #include "BusControl.h"
+#include "CommandGuards.h"
 #include "ControllerSession.h"
 #include "DemoAccount.h"
 #include "FennickAnchor.h"
+#include "KeyringRecovery.h"
 #include "PreferencesTab.h"
 #include "SettingsWindow.h"
 #include "SettingsWindowCommand.h"
@@ -53,6 +55,11 @@ int runTray(Invocation& call, TrayAccount account) {
                                 "readout as lines instead."));
         return exitFailure;
     }
+    // Nothing would ever reach the service; better said once at start than as a tray that
+    // stays in error. (The demo sets the variable itself.)
+    if (account == TrayAccount::user && refuseUnusableShareUrl(QString())) {
+        return exitUsage;
+    }
     QApplication app(call.argc, call.argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Dorvelle"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.ombrix.dorvelle"));
@@ -75,6 +82,10 @@ int runTray(Invocation& call, TrayAccount account) {
     }
     const Profile profile = account == TrayAccount::demo ? DemoAccount::profile() : Profile::user();
     const auto controller = makeController(profile, WakeNotices::listen);
+    if (account == TrayAccount::user) {
+        // Started at login, the tray often comes up before the keyring does.
+        retryUnreadableKeyring(*controller, &app);
+    }
     AlertDeliveryNotice notice(*controller);
     const auto settingsServices = installSettingsPresenter(*controller, profile);
     // Once per run, by the copy that goes on.

@@ -1,11 +1,13 @@
-// dorvelle --headless in the conditions a status bar meets: a keyring that starts after it, a
-// reader that goes away, and damaged settings (which every command mentions). Runs the built
+// dorvelle --headless in the conditions a status bar meets: a keyring that starts after it (the
+// tray meets it too), a reader that goes away, and damaged settings (which every command
+// mentions). Runs the built
 // dorvelle with a private profile, the Share simulator in this process and gnome-keyring on the
 // test's own session bus (tests/support/with-keyring).
 #include "ShareSimulator.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -20,10 +22,21 @@ using namespace dorvelle;
 namespace {
 
 const QString secretsName = QStringLiteral("org.freedesktop.secrets");
+const QString controlName = QStringLiteral("com.ombrix.dorvelle");
 
 QString dorvelleBinary() {
     return qEnvironmentVariable("DORVELLE_BIN_DIR", QStringLiteral(DORVELLE_BIN_DIR)) +
            QStringLiteral("/dorvelle");
+}
+
+// What the running tray answers to "Current Glucose".
+QString currentGlucose() {
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(controlName, QStringLiteral("/com/ombrix/dorvelle"),
+                                       controlName, QStringLiteral("CurrentGlucose"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString()
+                                                      : reply.errorMessage();
 }
 
 bool secretsServiceRuns() {
@@ -67,6 +80,42 @@ class HeadlessRecoveryTest : public QObject {
         return _profile->path() + QStringLiteral("/dorvelle/preferences.json");
     }
 
+    // Signs in to the simulated account, then stops the keyring; a keyring started later
+    // (startKeyring) opens the same keyring file, with the password in it.
+    void signInThenStopKeyring() {
+        QProcess started;
+        if (!secretsServiceRuns()) {
+            startKeyring(started);
+        }
+        QProcess signIn;
+        start(signIn,
+              {QStringLiteral("sign-in"), QStringLiteral("--account"), QStringLiteral("demo")});
+        signIn.write("demo\n");
+        signIn.closeWriteChannel();
+        QVERIFY(signIn.waitForFinished(30000));
+        QCOMPARE(signIn.exitCode(), 0);
+
+        const uint daemon =
+            QDBusConnection::sessionBus().interface()->servicePid(secretsName).value();
+        QVERIFY(daemon > 0);
+        QVERIFY(::kill(pid_t(daemon), SIGTERM) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!secretsServiceRuns(), 10000);
+        started.waitForFinished(10000);
+    }
+    static void startKeyring(QProcess& keyring) {
+        keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                       QStringLiteral("--components=secrets")});
+        keyring.write("\n");
+        keyring.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(secretsServiceRuns(), 10000);
+    }
+    static void stopKeyring(QProcess& keyring) {
+        keyring.terminate();
+        keyring.waitForFinished(10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!secretsServiceRuns(), 10000);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         ShareSimulator::Options options;
@@ -80,42 +129,45 @@ private Q_SLOTS:
     // At login a status bar may start before the keyring: the signed-out line it then shows
     // gives way to the reading as soon as the keyring is there.
     void keyringThatStartsLaterIsUsed() {
-        QProcess signIn;
-        start(signIn,
-              {QStringLiteral("sign-in"), QStringLiteral("--account"), QStringLiteral("demo")});
-        signIn.write("demo\n");
-        signIn.closeWriteChannel();
-        QVERIFY(signIn.waitForFinished(30000));
-        QCOMPARE(signIn.exitCode(), 0);
-
-        // Stop the keyring with-keyring started; a new one opens the same keyring file.
-        const uint daemon =
-            QDBusConnection::sessionBus().interface()->servicePid(secretsName).value();
-        QVERIFY(daemon > 0);
-        QVERIFY(::kill(pid_t(daemon), SIGTERM) == 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!secretsServiceRuns(), 10000);
-
+        signInThenStopKeyring();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QProcess headless;
         start(headless, {QStringLiteral("--headless")});
         QCOMPARE(readLines(headless, 1), QStringList{QStringLiteral("DV")});
 
         QProcess keyring;
-        keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                       QStringLiteral("--components=secrets")});
-        keyring.write("\n");
-        keyring.closeWriteChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(secretsServiceRuns(), 10000);
-
+        startKeyring(keyring);
         const QStringList lines = readLines(headless, 2);
         headless.terminate();
         QVERIFY(headless.waitForFinished(10000));
-        keyring.terminate();
-        keyring.waitForFinished(10000);
+        stopKeyring(keyring);
         QVERIFY2(lines.size() == 2, qPrintable(lines.join(u'|')));
         // The loading line, then the reading.
         QCOMPARE(lines.first(), QStringLiteral("…"));
         QVERIFY2(lines.last().front().isDigit(), qPrintable(lines.last()));
+    }
+
+    // The tray, started from autostart, meets the same keyring: it signs in once it is there.
+    void trayUsesAKeyringThatStartsLater() {
+        signInThenStopKeyring();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QProcess tray;
+        start(tray, {});
+        QDBusConnectionInterface& bus = *QDBusConnection::sessionBus().interface();
+        QTRY_VERIFY_WITH_TIMEOUT(bus.isServiceRegistered(controlName), 20000);
+        QVERIFY2(!currentGlucose().contains(u"mg/dL"), qPrintable(currentGlucose()));
+
+        QProcess keyring;
+        startKeyring(keyring);
+        QTRY_VERIFY_WITH_TIMEOUT(currentGlucose().contains(u"mg/dL"), 20000);
+        tray.terminate();
+        QVERIFY(tray.waitForFinished(10000));
+        QCOMPARE(tray.exitCode(), 0);
+        stopKeyring(keyring);
     }
 
     // A status bar that restarts closes its end of the pipe: the old process ends quietly

@@ -1,5 +1,6 @@
 // dorvelle in the tray, run as processes on a private session bus (offscreen): one copy per
-// session, the reopen request, Quit from the item's menu, and the check without a bus.
+// session, the reopen request, Quit from the item's menu, the check without a bus, and a service
+// address that cannot be used.
 #include "StatusNotifierWatcherStandIn.h"
 
 #include <QDBusConnection>
@@ -139,6 +140,25 @@ private Q_SLOTS:
         QVERIFY(running.waitForFinished(10000));
         QCOMPARE(running.exitStatus(), QProcess::NormalExit);
         QCOMPARE(running.exitCode(), 0);
+    }
+
+    // A service address that could never be used stops the tray at start with the reason, and
+    // it never shows up in the tray.
+    void unusableServiceAddressIsRefused() {
+        auto env = environment();
+        env.insert(QStringLiteral("DORVELLE_SHARE_URL"),
+                   QStringLiteral("http://share.example.com/ShareWebServices/Services/"));
+        const qsizetype before = _watcher->registrations().size();
+        QProcess tray;
+        start(tray, env);
+        QVERIFY(tray.waitForFinished(20000));
+        QCOMPARE(tray.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(tray.readAllStandardError()),
+                 QStringLiteral("dorvelle: DORVELLE_SHARE_URL "
+                                "\"http://share.example.com/ShareWebServices/Services/\" cannot be "
+                                "used: plain http is only allowed for a loopback host\n"));
+        QCOMPARE(_watcher->registrations().size(), before);
+        QCOMPARE(ownerPid(), -1);
     }
 
     // Without a session bus the running processes decide: a later copy leaves, and once the
