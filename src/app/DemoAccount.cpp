@@ -35,8 +35,9 @@ bool DemoAccount::start() {
     options.speed = demoSpeed;
     // Nothing reads the demo's request log, and over hours of polling it would grow by megabytes.
     options.maxLoggedRequests = 0;
-    // Only this process talks to it: the poll and the settings window's sign-in check, each over
-    // one keep-alive connection.
+    // Only this process talks to it, a connection per exchange (the poll, a refresh, a sign-in
+    // from the settings window), so a few threads answer everything; more connections would wait
+    // in the server's queue, not fail.
     options.workerThreads = 4;
     _simulator = std::make_unique<ShareSimulator>(options);
     if (!_simulator->start()) {

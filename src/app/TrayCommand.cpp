@@ -55,11 +55,6 @@ int runTray(Invocation& call, TrayAccount account) {
                                 "readout as lines instead."));
         return exitFailure;
     }
-    // Nothing would ever reach the service; better said once at start than as a tray that
-    // stays in error. (The demo sets the variable itself.)
-    if (account == TrayAccount::user && refuseUnusableShareUrl(QString())) {
-        return exitUsage;
-    }
     QApplication app(call.argc, call.argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Dorvelle"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.ombrix.dorvelle"));
@@ -76,6 +71,12 @@ int runTray(Invocation& call, TrayAccount account) {
         exitProcess(exitSuccess);
     }
 
+    // Nothing would ever reach the service; better said at start than as a tray that stays in
+    // error. Checked once this copy goes on, so that opening Dorvelle again still brings up the
+    // running copy's settings. (The demo sets the variable itself.)
+    if (account == TrayAccount::user && refuseUnusableShareUrl(QString())) {
+        return exitUsage;
+    }
     DemoAccount demo;
     if (account == TrayAccount::demo && !demo.start()) {
         return exitFailure;

@@ -118,7 +118,7 @@ void GlucoseController::start() {
 }
 
 void GlucoseController::retryStoredCredentials() {
-    if (!_storedCredentialsUnreadable || _client) {
+    if (!_storedCredentialsUnreadable || _client || _signInsUnderWay > 0) {
         return;
     }
     start();
@@ -260,11 +260,15 @@ QCoro::Task<std::optional<DexcomError>> GlucoseController::signIn(QString accoun
         setState(GlucoseDisplayState::loading());
     }
 
+    ++_signInsUnderWay;
     std::exception_ptr thrown;
     try {
         co_await candidate->authenticate(true);
     } catch (...) {
         thrown = std::current_exception();
+    }
+    if (self) {
+        --self->_signInsUnderWay;
     }
     if (thrown) {
         const DexcomError error = asDexcomError(thrown);

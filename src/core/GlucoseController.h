@@ -198,7 +198,8 @@ public:
 
     void startPolling();
     // While storedCredentialsUnreadable(): reads the stored credentials again and, when they
-    // load now, switches to them and starts polling. Does nothing otherwise.
+    // load now, switches to them and starts polling. Does nothing otherwise, nor while a
+    // sign-in is under way (the account being signed in to replaces the stored one).
     void retryStoredCredentials();
     QCoro::Task<RefreshOutcome> refresh();
     QCoro::Task<void> refreshIfStale(double olderThanSeconds);
@@ -344,6 +345,7 @@ private:
     std::optional<DexcomRegion> _region;
     std::shared_ptr<CredentialsStore> _store;
     bool _storedCredentialsUnreadable = false;
+    int _signInsUnderWay = 0;
     std::shared_ptr<PreferencesStore> _defaults;
     std::shared_ptr<ShareClient> _client;
     ShareClientFactory _makeClient;

@@ -98,8 +98,15 @@ private Q_SLOTS:
     }
 
     // Opening Dorvelle again while it runs shows its settings: the new copy asks the running one
-    // over the bus before it leaves.
+    // over the bus before it leaves, even one whose own service address is unusable.
+    void aSecondLaunchAsksTheFirstToShowSettings_data() {
+        QTest::addColumn<QString>("secondShareUrl");
+        QTest::newRow("same environment") << QString();
+        QTest::newRow("unusable address")
+            << QStringLiteral("http://share.example.com/ShareWebServices/Services/");
+    }
     void aSecondLaunchAsksTheFirstToShowSettings() {
+        QFETCH(QString, secondShareUrl);
         QProcess running;
         start(running, environment());
         QTRY_COMPARE_WITH_TIMEOUT(ownerPid(), running.processId(), 20000);
@@ -115,7 +122,11 @@ private Q_SLOTS:
         QTRY_VERIFY((seen += monitor.readAllStandardOutput()).contains("NameAcquired"));
 
         QProcess again;
-        start(again, environment());
+        auto againEnv = environment();
+        if (!secondShareUrl.isEmpty()) {
+            againEnv.insert(QStringLiteral("DORVELLE_SHARE_URL"), secondShareUrl);
+        }
+        start(again, againEnv);
         QVERIFY(again.waitForFinished(20000));
         QCOMPARE(again.exitCode(), 0);
         QTRY_VERIFY((seen += monitor.readAllStandardOutput()).contains("member=ShowSettings"));

@@ -67,6 +67,55 @@ private Q_SLOTS:
         QVERIFY(h.controller->isPolling());
     }
 
+    // The keychain comes back while the person signs in from the settings window: the stored
+    // account must not take over meanwhile. A sign-in that fails leaves it to the next try.
+    void aSignInUnderWayIsLeftAlone_data() {
+        QTest::addColumn<bool>("signInWorks");
+        QTest::newRow("sign-in works") << true;
+        QTest::newRow("sign-in fails") << false;
+    }
+    void aSignInUnderWayIsLeftAlone() {
+        QFETCH(bool, signInWorks);
+        Harness h;
+        startWithUnreadableKeychain(h);
+        StoredCredentialsRetry retry(*h.controller, h.time);
+        settle();
+        auto candidate = h.lineUp();
+        candidate->authenticationGate = std::make_shared<Gate>();
+        if (!signInWorks) {
+            candidate->authenticationError = DexcomError::invalidCredentials();
+        }
+        std::optional<std::optional<DexcomError>> error;
+        auto attempt = [&]() -> QCoro::Task<void> {
+            error = co_await h.controller->signIn(QStringLiteral("bob"), QStringLiteral("pw"),
+                                                  DexcomRegion::us);
+        };
+        attempt();
+
+        h.keychain->locked = false;
+        retry.keychainServiceAppeared();
+        settle();
+        h.advance(5);
+        QCOMPARE(h.madeFor, (QStringList{QStringLiteral("us/bob/pw")}));
+        QCOMPARE(h.controller->state(), GlucoseDisplayState::loading());
+
+        candidate->authenticationGate->release();
+        settle();
+        QVERIFY(error.has_value());
+        QCOMPARE(error->has_value(), !signInWorks);
+        if (signInWorks) {
+            QCOMPARE(h.controller->account(), std::optional(QStringLiteral("bob")));
+            QVERIFY(!h.controller->storedCredentialsUnreadable());
+        } else {
+            // The next try reads the stored account.
+            h.advance(15);
+            QCOMPARE(h.madeFor,
+                     (QStringList{QStringLiteral("us/bob/pw"), QStringLiteral("us/alice/secret")}));
+            QCOMPARE(h.controller->account(), std::optional(QStringLiteral("alice")));
+        }
+        QVERIFY(h.controller->isPolling());
+    }
+
     // Signed out on purpose, or signed out with nothing stored: there is nothing to retry.
     void nothingToRetry_data() {
         QTest::addColumn<bool>("accountStored");

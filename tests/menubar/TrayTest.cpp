@@ -270,11 +270,29 @@ private Q_SLOTS:
         _monotonicMs += 100;
         activate(*tray, QPoint(400, 10));
         QVERIFY(!dropdown.isVisible());
+        QTRY_VERIFY(!dropdown.windowHandle());
         _monotonicMs += 1000;
         activate(*tray, QPoint(400, 10));
         QVERIFY(dropdown.isVisible());
         // Reopened on a new native window, it takes the focus again.
         QVERIFY(QTest::qWaitForWindowActive(&dropdown));
+    }
+
+    // Closed and opened again before the event loop came round: the native window the open
+    // dropdown shows on stays.
+    void reopenedAtOnceKeepsItsWindow() {
+        GlucoseController& controller = loadedController();
+        const auto tray = startedTray(controller);
+        DropdownWindow& dropdown = tray->dropdown();
+        activate(*tray, QPoint(400, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&dropdown));
+        tray->toggleDropdown();
+        QVERIFY(!dropdown.isVisible());
+        tray->toggleDropdown();
+        QCoreApplication::processEvents();
+        QVERIFY(dropdown.isVisible());
+        QVERIFY(dropdown.windowHandle());
+        QVERIFY(QTest::qWaitForWindowExposed(&dropdown));
     }
 
     // The item's menu: Settings… closes the dropdown first.
