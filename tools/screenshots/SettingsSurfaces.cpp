@@ -1,8 +1,10 @@
 // The settings window on each pane, in both appearances, and the Account pane after a failed
 // sign-in.
 
+#include "AboutPane.h"
 #include "AccountPane.h"
 #include "AppUpdater.h"
+#include "BuildInfo.h"
 #include "CredentialsStore.h"
 #include "GlucoseController.h"
 #include "InMemoryKeychain.h"
@@ -14,6 +16,7 @@
 #include "Surfaces.h"
 
 #include <QApplication>
+#include <QLabel>
 
 namespace dorvelle::screenshots {
 
@@ -105,6 +108,10 @@ QImage renderWindow(PreferencesTab tab, Appearance appearance,
         touch(window, profile);
     }
     QApplication::processEvents();
+    // The build's commit would make the About picture change with every commit.
+    if (auto* version = window.findChild<QLabel*>(QStringLiteral("versionLabel"))) {
+        version->setText(versionLine(BuildInfo::version(), QStringLiteral("abc1234")));
+    }
     const QImage image = renderWidget(window);
     window.hide();
     QApplication::setPalette(previous);
