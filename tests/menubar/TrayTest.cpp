@@ -2,6 +2,7 @@
 // with a watcher stand-in, read and clicked over the bus; the dropdown window offscreen.
 #include "ControllerHarness.h"
 
+#include "BusCallsOnLoop.h"
 #include "DropdownContentView.h"
 #include "DropdownPlacement.h"
 #include "StatusNotifierTypes.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QScreen>
 #include <QSignalSpy>
@@ -98,23 +98,11 @@ class TrayTest : public QObject {
 
     QDBusMessage call(const QString& service, const QString& path, const QString& interface,
                       const QString& method, const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-        message.setArguments(arguments);
-        QDBusPendingCall pending = _host.asyncCall(message, 5000);
-        QDBusPendingCallWatcher watcher(pending);
-        QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-        if (!pending.isFinished()) {
-            finished.wait(6000);
-        }
-        QCoreApplication::processEvents();
-        return pending.reply();
+        return callOnLoop(_host, service, path, interface, method, arguments);
     }
     QVariant property(TrayApplication& tray, const QString& name) {
-        const QDBusMessage reply =
-            call(tray.presence().item().serviceName(), StatusNotifierItem::itemPath,
-                 QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                 {itemInterface, name});
-        return reply.arguments().value(0).value<QDBusVariant>().variant();
+        return propertyOnLoop(_host, tray.presence().item().serviceName(),
+                              StatusNotifierItem::itemPath, itemInterface, name);
     }
     QString toolTipText(TrayApplication& tray) {
         SniToolTip toolTip;

@@ -1,13 +1,13 @@
 // The tray item as a tray host sees it: a watcher stand-in and a "host" connection on a private
 // session bus read the item's properties, listen to its signals and click it, all over the bus.
 #include "StatusNotifierItem.h"
+#include "BusCallsOnLoop.h"
 #include "StatusNotifierTypes.h"
 #include "StatusNotifierWatcherStandIn.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QPainter>
 #include <QSignalSpy>
@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace dorvelle;
+using namespace dorvelle::testing;
 
 namespace {
 
@@ -55,30 +56,14 @@ class StatusNotifierItemTest : public QObject {
             QStringLiteral("watcher%1").arg(++_connections));
     }
 
-    // A call from the host connection, waited for on the event loop (the item answers from
-    // this thread, so a blocking call would never be answered).
+    // Calls from the host connection.
     QDBusMessage call(const QString& service, const QString& path, const QString& interface,
                       const QString& method, const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-        message.setArguments(arguments);
-        QDBusPendingCall pending = _host.asyncCall(message, 5000);
-        QDBusPendingCallWatcher watcher(pending);
-        QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-        if (!pending.isFinished()) {
-            finished.wait(6000);
-        }
-        QCoreApplication::processEvents();
-        return pending.reply();
+        return callOnLoop(_host, service, path, interface, method, arguments);
     }
     QVariant property(const StatusNotifierItem& item, const QString& name) {
-        const QDBusMessage reply = call(item.serviceName(), StatusNotifierItem::itemPath,
-                                        QStringLiteral("org.freedesktop.DBus.Properties"),
-                                        QStringLiteral("Get"), {itemInterface, name});
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            qWarning() << "Get" << name << reply.errorMessage();
-            return {};
-        }
-        return reply.arguments().value(0).value<QDBusVariant>().variant();
+        return propertyOnLoop(_host, item.serviceName(), StatusNotifierItem::itemPath,
+                              itemInterface, name);
     }
     template <typename T>
     T demarshalled(const QVariant& value) {
