@@ -4,9 +4,10 @@
 #include "BusControl.h"
 
 #include "ControllerHarness.h"
+#include "DorvelleRun.h"
 
 #include <QDBusConnection>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,37 +16,15 @@ using namespace dorvelle::testing;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = DorvelleRun;
 
 // Runs dorvelle while this process's event loop keeps serving the control.
 Run runDorvelle(const QStringList& args) {
-    QProcess p;
     // Where a desktop session has it; Qt warns on stderr without it.
     static const QTemporaryDir runtime;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("DORVELLE_BIN_DIR", QStringLiteral(DORVELLE_BIN_DIR)) +
-                QStringLiteral("/dorvelle"),
-            args);
-    if (!p.waitForStarted(10000)) {
-        return {};
-    }
-    for (int i = 0; i < 3000 && p.state() != QProcess::NotRunning; ++i) {
-        QTest::qWait(10);
-    }
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runDorvelleServing(args, env);
 }
 
 struct RunningCopy {

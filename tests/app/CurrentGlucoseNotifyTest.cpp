@@ -1,12 +1,13 @@
 // dorvelle current-glucose --notify against a notification server stand-in on a private bus: the
 // sentence goes to stdout and into a notification whose picture is the reading's card.
+#include "DorvelleRun.h"
 #include "FilePreferencesStore.h"
 #include "GlucoseSnapshot.h"
 #include "NotificationStandIn.h"
 
 #include <QDBusConnection>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,11 +17,7 @@ using namespace dorvelle;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = testing::DorvelleRun;
 
 QByteArray snapshotJson(qint64 mgdl, qint64 trend, double ageSeconds) {
     const auto now =
@@ -38,25 +35,8 @@ Run currentGlucose(const QString& configHome, const QStringList& unset = {}) {
     for (const QString& name : unset) {
         env.remove(name);
     }
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("DORVELLE_BIN_DIR", QStringLiteral(DORVELLE_BIN_DIR)) +
-                QStringLiteral("/dorvelle"),
-            {QStringLiteral("current-glucose"), QStringLiteral("--notify")});
-    if (!p.waitForStarted(10000)) {
-        return {};
-    }
-    for (int i = 0; i < 3000 && p.state() != QProcess::NotRunning; ++i) {
-        QTest::qWait(10);
-    }
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testing::runDorvelleServing(
+        {QStringLiteral("current-glucose"), QStringLiteral("--notify")}, env);
 }
 
 // The picture a Notify call carried, from the stand-in's record of the raw image.
