@@ -3,6 +3,7 @@
 // answers; and the zones in mmol/L.
 
 #include "CredentialsStore.h"
+#include "FixedTime.h"
 #include "GlucoseController.h"
 #include "InMemoryKeychain.h"
 #include "InMemoryPreferencesStore.h"
@@ -16,18 +17,6 @@
 namespace dorvelle::screenshots {
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    Instant now() const override { return fixedNow(); }
-};
-
-// Signed out, the controller never polls: nothing waits.
-class NeverSleeper final : public Sleeper {
-public:
-    MonotonicTime monotonicNow() const override { return {}; }
-    QCoro::Task<bool> sleepUntil(MonotonicTime, CancelToken) override { co_return false; }
-};
 
 enum class AlertsSetup { off, everythingOn, mmol };
 

@@ -6,6 +6,7 @@
 #include "AppUpdater.h"
 #include "BuildInfo.h"
 #include "CredentialsStore.h"
+#include "FixedTime.h"
 #include "GlucoseController.h"
 #include "InMemoryKeychain.h"
 #include "InMemoryPreferencesStore.h"
@@ -21,18 +22,6 @@
 namespace dorvelle::screenshots {
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    Instant now() const override { return fixedNow(); }
-};
-
-// Signed out, the controller never polls: nothing waits.
-class NeverSleeper final : public Sleeper {
-public:
-    MonotonicTime monotonicNow() const override { return {}; }
-    QCoro::Task<bool> sleepUntil(MonotonicTime, CancelToken) override { co_return false; }
-};
 
 class NoTransport final : public HttpTransport {
 public:
