@@ -4,23 +4,24 @@ namespace dorvelle {
 
 QColor tileColor(TileTint tint, Appearance appearance) {
     const bool dark = appearance == Appearance::dark;
+    // Red, green and orange are the system colours the readings use too.
     switch (tint) {
     case TileTint::blue:
         return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
     case TileTint::teal:
         return dark ? QColor(64, 200, 224) : QColor(48, 176, 199);
     case TileTint::green:
-        return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
+        return ThemeColors::forAppearance(appearance).green;
     case TileTint::indigo:
         return dark ? QColor(94, 92, 230) : QColor(88, 86, 214);
     case TileTint::orange:
-        return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+        return ThemeColors::forAppearance(appearance).orange;
     case TileTint::pink:
         return dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
     case TileTint::purple:
         return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
     case TileTint::red:
-        return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+        return ThemeColors::forAppearance(appearance).red;
     case TileTint::yellow:
         return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
     case TileTint::gray:
