@@ -23,15 +23,7 @@ PanelColors PanelColors::from(const ThemeColors& theme, const QColor& accent) {
 }
 
 QColor PanelColors::status(GlucoseRangeStatus status) const {
-    switch (status) {
-    case GlucoseRangeStatus::belowLow:
-        return red;
-    case GlucoseRangeStatus::inRange:
-        return green;
-    case GlucoseRangeStatus::aboveHigh:
-        return orange;
-    }
-    return primary;
+    return theme.status(status);
 }
 
 QFont panelFont(double points, QFont::Weight weight, double letterSpacing) {
